@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+
+// Multiplier and addend that move the scrambler key on after each byte.
+struct ScramblerPair
+{
+    quint16 multiplier;
+    quint16 addend;
+};
+
+// The built-in constants of every scrambled or encrypted text. The web start launcher shares
+// them, so they are settings with fixed defaults rather than literals at the places of use.
+struct CipherKeys
+{
+    ScramblerPair textPair{40503, 11027};   // every scrambled text except the session logon
+    ScramblerPair sessionPair{33391, 9473}; // the database session's logon only
+    quint16 parameterPasswordKey = 31415;   // scrambles "Pass" inside parameter files
+    QByteArray autoLoginKeyText = QByteArrayLiteral("LecternAutoLogin"); // TextKey of it scrambles the stored auto sign-in password
+};
+
+// The process-wide constants: the defaults until setCipherKeys replaces them. A returned
+// reference stays valid for the life of the process.
+const CipherKeys &cipherKeys();
+// Called once at start-up, before other threads read the constants.
+void setCipherKeys(const CipherKeys &keys);

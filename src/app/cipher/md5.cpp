@@ -1,0 +1,31 @@
+#include "app/cipher/md5.h"
+
+#include "app/cipher/scrambler.h"
+#include "app/cipher/stream_io.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kReadPiece = 4096;
+
+} // namespace
+
+QByteArray Md5Hex(const QByteArray &text)
+{
+    return ToHex(QCryptographicHash::hash(text, QCryptographicHash::Md5));
+}
+
+QByteArray Md5HexOfStream(QIODevice &stream, qint64 count)
+{
+    const qint64 size = CipherIo::bytesToProcess(stream, count, count < 0);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (qint64 done = 0; done < size;) {
+        const QByteArray piece = CipherIo::readExactly(stream, std::min(kReadPiece, size - done));
+        hash.addData(piece);
+        done += piece.size();
+    }
+    return ToHex(hash.result());
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the program was told on its command line (the arguments after the program path).
+struct CommandLine
+{
+    // The first argument: "parfile=" + path anywhere in it, or a bare parameter file path.
+    QString firstArgument;
+    bool classMode = false;
+    bool showPodMenu = false;
+    // Stream format of the database transport ("StreamFormat=<name>").
+    QString streamFormat;
+
+    static CommandLine parse(const QStringList &arguments);
+
+    bool namesParameterFile() const { return !firstArgument.trimmed().isEmpty(); }
+    // The parameter file named by the first argument, before completing a relative path:
+    // the trimmed text after "parfile=", or the first argument as it stands.
+    QString namedParameterFile() const;
+    bool usesParfileSwitch() const;
+};

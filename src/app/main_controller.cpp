@@ -1,0 +1,182 @@
+#include "app/main_controller.h"
+
+#include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/diagnostic_log.h"
+#include "app/launch_parameters.h"
+#include "app/local_settings.h"
+#include "app/main_window_event.h"
+#include "app/program_folders.h"
+#include "app/program_info.h"
+#include "app/program_paths.h"
+#include "app/sign_in_context.h"
+#include "platform/dialogs.h"
+#include "platform/lectern_error.h"
+#include "platform/mount_table.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+MainController::MainController(const ProgramPaths &paths, const CommandLine &commandLine, LocalSettings &settings,
+                               SignInContext &signIn, Dialogs &dialogs, QObject *parent)
+    : QObject(parent),
+      m_paths(paths),
+      m_commandLine(commandLine),
+      m_settings(settings),
+      m_signIn(signIn),
+      m_dialogs(dialogs)
+{
+}
+
+QString MainController::caption() const
+{
+    return ProgramInfo::caption();
+}
+
+QRect MainController::initialGeometry(const QRect &workArea) const
+{
+    QRect geometry = workArea;
+    if (workArea.width() >= kDefaultSize.width() && workArea.height() >= kDefaultSize.height()) {
+        geometry.setSize(kDefaultSize);
+        geometry.moveCenter(workArea.center());
+    }
+    if (!m_settings.main.showBkImages) {
+        const QPoint centre = geometry.center();
+        geometry.setSize(kPlainSize);
+        geometry.moveCenter(centre);
+    }
+    return geometry;
+}
+
+void MainController::FormCreate()
+{
+    AppState &state = appState();
+    state.StartState = AppState::kStartInit;
+    const RemovableDrives drives(MountTable::fromFile());
+    state.InstallDriveOverride = ProgramFolders::installDriveOverrideFor(m_paths, drives.mountTable());
+    state.OfflinePreferred = ProgramFolders::onInstallDrive(
+        m_paths, ProgramFolders::removableInstallFolder(drives, state.InstallDriveOverride), drives.mountTable());
+
+    m_settings.LoadMainSettings();
+    DiagnosticLog::instance().setSimExtraTime(m_settings.session.simExtraTime);
+
+    WriteLog(kLogSeparator);
+    WriteLog(ProgramInfo::kTitle + u"系统启动..."_s + caption());
+}
+
+void MainController::TimerAppStart()
+{
+    if (appState().StartState != AppState::kStartInit)
+        return;
+    if (startHooks.createBrowsers)
+        startHooks.createBrowsers();
+    try {
+        readParameterFile();
+    } catch (const LecternError &error) {
+        showError(error.text());
+    }
+    if (!m_terminating && !databaseConnected())
+        postStartPage();
+}
+
+void MainController::readParameterFile()
+{
+    QString path = m_paths.defaultParameterFile();
+    if (m_commandLine.namesParameterFile()) {
+        path = m_commandLine.namedParameterFile();
+        if (m_commandLine.usesParfileSwitch()) {
+            path = m_paths.resolveParameterFile(path);
+            if (!QFileInfo::exists(path))
+                throw LecternError(u"参数文件未找到\r\n"_s + path);
+        }
+    }
+    if (!QFileInfo::exists(path))
+        return;
+
+    const ParameterFile::Entries entries = ParameterFile::take(path);
+    const QStringList applied = applyLaunchParameters(entries, m_signIn);
+    WriteLog(u"读取参数文件 "_s + path + u"，应用："_s + (applied.isEmpty() ? u"无"_s : applied.join(u", "_s)));
+    if (!wantsSignIn(entries))
+        return;
+    if (startHooks.signIn && !startHooks.signIn(m_signIn)) {
+        m_terminating = true;
+        emit quitRequested();
+        return;
+    }
+    postStartPage();
+}
+
+bool MainController::FormCloseQuery()
+{
+    if (!appState().SignedIn || m_terminating)
+        return true;
+    const bool unsynced = shutdownHooks.hasUnsyncedOfflineData && shutdownHooks.hasUnsyncedOfflineData();
+    if (!databaseConnected() || !unsynced)
+        return m_dialogs.confirm(ProgramInfo::kTitle, u"确定要退出%1吗？"_s.arg(ProgramInfo::kTitle));
+    return !shutdownHooks.offerUploadOnLeaving || shutdownHooks.offerUploadOnLeaving();
+}
+
+void MainController::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    AppState &state = appState();
+    auto signOutIfSignedIn = [&] {
+        if (state.SignedIn && shutdownHooks.signOut)
+            shutdownHooks.signOut();
+    };
+
+    if (state.SignedIn && !m_signIn.sessionId.isEmpty() && shutdownHooks.signOutOfPortal) {
+        emit hideRequested();
+        shutdownHooks.signOutOfPortal();
+    }
+    if (shutdownHooks.stopSyncThread) {
+        if (shutdownHooks.hidePodMenu)
+            shutdownHooks.hidePodMenu();
+        if (shutdownHooks.releaseReceiver)
+            shutdownHooks.releaseReceiver();
+        emit hideRequested();
+        signOutIfSignedIn();
+        shutdownHooks.stopSyncThread();
+    }
+    if (shutdownHooks.releaseReceiver)
+        shutdownHooks.releaseReceiver();
+    signOutIfSignedIn();
+    WriteLog(ProgramInfo::kTitle + u"系统退出."_s);
+}
+
+void MainController::showError(const QString &text)
+{
+    WriteLog(u"程序错误："_s + text);
+    m_dialogs.showMessage(ProgramInfo::kTitle, text, Dialogs::Icon::Error);
+}
+
+void MainController::postStartPage()
+{
+    QCoreApplication::postEvent(this, new MainWindowEvent(MainWindowEvent::ShowStartPage));
+}
+
+void MainController::postPodMenu()
+{
+    QCoreApplication::postEvent(this, new MainWindowEvent(MainWindowEvent::Command, MainWindowEvent::ShowPodMenu));
+}
+
+bool MainController::event(QEvent *event)
+{
+    if (event->type() != MainWindowEvent::eventType())
+        return QObject::event(event);
+    const auto *message = static_cast<MainWindowEvent *>(event);
+    if (message->message() == MainWindowEvent::ShowStartPage)
+        emit startPageRequested();
+    else if (message->message() == MainWindowEvent::Command && message->parameter() == MainWindowEvent::ShowPodMenu)
+        emit podMenuRequested();
+    return true;
+}
+
+bool MainController::databaseConnected() const
+{
+    return startHooks.databaseConnected && startHooks.databaseConnected();
+}

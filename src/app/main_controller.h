@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/app_hooks.h"
+
+#include <QObject>
+#include <QRect>
+
+class Dialogs;
+class LocalSettings;
+class ProgramPaths;
+struct CommandLine;
+struct SignInContext;
+
+// The main window's rules without the window: what it does when created, at the first
+// tick of its start timer (the parameter file hand-over) and when the program ends.
+// Messages for the window are posted to this object and come out as signals.
+class MainController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kStartTimerMs = 100;
+    static constexpr QSize kDefaultSize{1024, 768};
+    static constexpr QSize kPlainSize{380, 200};
+    static inline const QString kLogSeparator = QStringLiteral("-------------------------------------------");
+
+    MainController(const ProgramPaths &paths, const CommandLine &commandLine, LocalSettings &settings,
+                   SignInContext &signIn, Dialogs &dialogs, QObject *parent = nullptr);
+
+    StartHooks startHooks;
+    ShutdownHooks shutdownHooks;
+
+    QString caption() const;
+    // The work area when it is smaller than the default size, else the default size centred;
+    // small without background pictures.
+    QRect initialGeometry(const QRect &workArea) const;
+
+    // Reads the settings, decides the offline preference and writes the start lines.
+    void FormCreate();
+    // The start timer's one tick.
+    void TimerAppStart();
+    // Reads, applies and deletes the parameter file; signs in when it names a teacher.
+    void readParameterFile();
+    // Asked when the window is about to close; false keeps the program open.
+    bool FormCloseQuery();
+    // The ending sequence after the window agreed to close.
+    void shutdown();
+
+    void setTerminating(bool terminating) { m_terminating = terminating; }
+    bool isTerminating() const { return m_terminating; }
+
+    // Shows an error through the application's error display.
+    void showError(const QString &text);
+    void postStartPage();
+    void postPodMenu();
+
+signals:
+    void startPageRequested();
+    void podMenuRequested();
+    void hideRequested();
+    void quitRequested();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    bool databaseConnected() const;
+
+    const ProgramPaths &m_paths;
+    const CommandLine &m_commandLine;
+    LocalSettings &m_settings;
+    SignInContext &m_signIn;
+    Dialogs &m_dialogs;
+    bool m_terminating = false;
+    bool m_shutDown = false;
+};

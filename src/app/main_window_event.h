@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QEvent>
+
+// A message posted to the main window (the numbers are those the hosted pages and the
+// other windows use).
+class MainWindowEvent final : public QEvent
+{
+public:
+    enum Message {
+        ShowStartPage = 0x04CA,
+        Command = 0x04CB,
+    };
+    enum CommandCode {
+        ShowPodMenu = 6,
+    };
+
+    static QEvent::Type eventType()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+    explicit MainWindowEvent(Message message, int parameter = 0)
+        : QEvent(eventType()), m_message(message), m_parameter(parameter)
+    {
+    }
+
+    Message message() const { return m_message; }
+    int parameter() const { return m_parameter; }
+
+private:
+    Message m_message;
+    int m_parameter;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+class QWidget;
+
+// Asks the teacher with message boxes over the given window.
+class MessageBoxDialogs final : public Dialogs
+{
+public:
+    explicit MessageBoxDialogs(QWidget *parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget *parent) { m_parent = parent; }
+
+    void showMessage(const QString &title, const QString &text, Icon icon) override;
+    bool confirm(const QString &title, const QString &text) override;
+
+private:
+    QWidget *m_parent = nullptr;
+};

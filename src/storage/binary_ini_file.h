@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/ini_file.h"
+
+#include <QIODevice>
+
+#include <memory>
+
+class QFile;
+
+// A compact container that stores only the values, one after the other, in the order in
+// which they are written; section and key names are ignored. Reading works only by
+// repeating exactly the sequence of calls that wrote the stream: each read returns the next
+// value and ignores section, key and default. There is no header, count or checksum, so two
+// containers used on one stream one after the other continue the same byte sequence.
+//
+// Encoding, little-endian, without padding or type tags:
+//   integer              4 bytes, signed
+//   bool                 1 byte, 0x01 for true; any other byte reads as false
+//   string               4-byte signed length n, then n bytes of GBK text
+//   float, date and time 8 bytes, IEEE-754 double (OleDate days for the dates)
+//   binary stream        4-byte signed length n, then n bytes
+//
+// Failures throw LecternError: "Stream read error" on reading past the end or a length
+// that does not fit the bytes left, "Stream write error" on a short write. Listing,
+// erasing and existence checks are not possible and throw. One thread at a time.
+class TBinaryIniFile : public IniFile
+{
+public:
+    // Opens the file itself and closes it when destroyed.
+    TBinaryIniFile(const QString &fileName, QIODevice::OpenMode mode);
+    // Works on the caller's open stream from its current position; the caller keeps it.
+    explicit TBinaryIniFile(QIODevice &stream);
+    ~TBinaryIniFile() override;
+
+    QString ReadString(const QString &section, const QString &key, const QString &defaultValue) override;
+    void WriteString(const QString &section, const QString &key, const QString &value) override;
+    int ReadInteger(const QString &section, const QString &key, int defaultValue) override;
+    void WriteInteger(const QString &section, const QString &key, int value) override;
+    bool ReadBool(const QString &section, const QString &key, bool defaultValue) override;
+    void WriteBool(const QString &section, const QString &key, bool value) override;
+    int ReadBinaryStream(const QString &section, const QString &key, QIODevice &target) override;
+    OleDate ReadDate(const QString &section, const QString &key, OleDate defaultValue) override;
+    OleDate ReadDateTime(const QString &section, const QString &key, OleDate defaultValue) override;
+    double ReadFloat(const QString &section, const QString &key, double defaultValue) override;
+    OleDate ReadTime(const QString &section, const QString &key, OleDate defaultValue) override;
+    // Stores the source's total size, then copies that many bytes from its current
+    // position: a source that is not at its start fails with "Stream read error" after
+    // the length has been written.
+    void WriteBinaryStream(const QString &section, const QString &key, QIODevice &source) override;
+    void WriteDate(const QString &section, const QString &key, OleDate value) override;
+    void WriteDateTime(const QString &section, const QString &key, OleDate value) override;
+    void WriteFloat(const QString &section, const QString &key, double value) override;
+    void WriteTime(const QString &section, const QString &key, OleDate value) override;
+    QStringList ReadSection(const QString &section) override;
+    QStringList ReadSections() override;
+    QStringList ReadSectionValues(const QString &section) override;
+    void EraseSection(const QString &section) override;
+    void DeleteKey(const QString &section, const QString &key) override;
+    void UpdateFile() override {}
+    bool SectionExists(const QString &section) override;
+    bool ValueExists(const QString &section, const QString &key) override;
+
+private:
+    QByteArray readBytes(qint64 count);
+    qint32 readInt32();
+    void writeInt32(qint32 value);
+    double readDouble();
+    void writeDouble(double value);
+    // A length prefix, checked against the bytes the stream still holds.
+    qint32 readLength();
+    void writeLength(qint64 length);
+    // False when a stream of known size holds fewer than count bytes past its position.
+    bool holds(qint64 count) const;
+
+    std::unique_ptr<QFile> m_ownedFile;
+    QIODevice *m_stream = nullptr;
+};

@@ -1,0 +1,77 @@
+#include "app/command_line.h"
+#include "app/program_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+struct CommandLineCase
+{
+    QStringList arguments;
+    QString namedFile;
+    bool parfileSwitch;
+    bool classMode;
+    bool showPodMenu;
+};
+
+class CommandLineTest : public testing::TestWithParam<CommandLineCase>
+{
+};
+
+TEST_P(CommandLineTest, Parses)
+{
+    const CommandLineCase &c = GetParam();
+    const CommandLine line = CommandLine::parse(c.arguments);
+    EXPECT_EQ(line.namedParameterFile(), c.namedFile);
+    EXPECT_EQ(line.usesParfileSwitch(), c.parfileSwitch);
+    EXPECT_EQ(line.classMode, c.classMode);
+    EXPECT_EQ(line.showPodMenu, c.showPodMenu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    testing::Values(CommandLineCase{{}, {}, false, false, false},
+                    CommandLineCase{{u"/parfile=/tmp/a.tmp"_s}, u"/tmp/a.tmp"_s, true, false, false},
+                    CommandLineCase{{u"parfile= a.auparam "_s}, u"a.auparam"_s, true, false, false},
+                    CommandLineCase{{u"-PARFILE=b"_s, u"/classmode"_s}, u"b"_s, true, true, false},
+                    CommandLineCase{{u"parfile=x"_s, u"ClassMode"_s}, u"x"_s, true, true, false},
+                    // A bare first argument is the file as it stands, untrimmed.
+                    CommandLineCase{{u" some file"_s}, u" some file"_s, false, false, false},
+                    CommandLineCase{{u"x"_s, u"-show_podmenu"_s}, u"x"_s, false, false, true},
+                    CommandLineCase{{u"x"_s, u"show_podmenu"_s}, u"x"_s, false, false, false}));
+
+TEST(CommandLine, StreamFormatInAnyCase)
+{
+    EXPECT_EQ(CommandLine::parse({u"a"_s, u"STREAMFORMAT=zip"_s}).streamFormat, u"zip"_s);
+}
+
+TEST(ProgramPaths, FoldersAndConfPathFallback)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    const ProgramPaths paths(folder + u"lectern"_s, dir.path() + u"/user"_s);
+    EXPECT_EQ(paths.ProgramFolder(), folder);
+    EXPECT_EQ(paths.programName(), u"lectern"_s);
+    EXPECT_EQ(paths.logFile(), folder + u"lectern.log"_s);
+    EXPECT_EQ(paths.defaultParameterFile(), folder + u"lectern.auparam"_s);
+    EXPECT_EQ(paths.ConfPath(u".ini"_s), folder + u"conf/lectern.ini"_s);
+
+    // An older installation kept the settings beside the program.
+    QFile older(folder + u"lectern.ini"_s);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.close();
+    EXPECT_EQ(paths.ConfPath(u".ini"_s), folder + u"lectern.ini"_s);
+    ASSERT_TRUE(QDir().mkpath(folder + u"conf"_s));
+    QFile current(folder + u"conf/lectern.ini"_s);
+    ASSERT_TRUE(current.open(QIODevice::WriteOnly));
+    current.close();
+    EXPECT_EQ(paths.ConfPath(u".ini"_s), folder + u"conf/lectern.ini"_s);
+
+    EXPECT_EQ(paths.resolveParameterFile(u"a.auparam"_s), folder + u"a.auparam"_s);
+    EXPECT_EQ(paths.resolveParameterFile(u"/tmp/a.tmp"_s), u"/tmp/a.tmp"_s);
+    EXPECT_EQ(paths.resolveParameterFile(u"C:/Temp/a.tmp"_s), u"C:/Temp/a.tmp"_s);
+}
