@@ -17,8 +17,10 @@ QStringList applyLaunchParameters(const ParameterFile::Entries &entries, SignInC
         context.sessionId = take(u"SID"_s);
         context.startedFromWebPortal = true;
     }
-    if (present(u"WebServer"_s))
+    if (present(u"WebServer"_s)) {
         context.webServer = take(u"WebServer"_s);
+        context.parameterWebServer = context.webServer;
+    }
     if (present(u"IsapiServer"_s))
         context.isapiServer = take(u"IsapiServer"_s);
     if (present(u"Server"_s))

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/ini_file.h"
+
 #include <QString>
 
 #include <memory>
-
-class IniFile;
 
 // Section "Q8C": the teacher's last choices.
 struct MainSettings

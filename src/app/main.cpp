@@ -12,7 +12,6 @@
 #include "app/ui/main_window.h"
 #include "app/ui/message_box_dialogs.h"
 #include "app/unattended_dialogs.h"
-#include "platform/ini_file.h"
 #include "platform/mount_table.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/command_line.h"
+#include "app/debug_switch.h"
 #include "app/diagnostic_log.h"
 #include "app/launch_parameters.h"
 #include "app/local_settings.h"
@@ -146,6 +147,27 @@ void MainController::shutdown()
         shutdownHooks.releaseReceiver();
     signOutIfSignedIn();
     WriteLog(ProgramInfo::kTitle + u"系统退出."_s);
+}
+
+void MainController::switchToDebug()
+{
+    m_signIn.parameterWebServer.clear();
+    const DebugSwitch debugSwitch(DebugSwitch::servers(*m_settings.open()));
+    const QString current = m_signIn.webServer;
+    const auto choice = debugSwitch.interpret(
+        m_dialogs.askText(DebugSwitch::kTitle, debugSwitch.prompt(current), debugSwitch.preselected(current)),
+        current);
+    if (!choice)
+        return;
+    if (choice->enableScriptDebugging) {
+        m_signIn.scriptDebugging = true;
+        return;
+    }
+    if (appState().SignedIn && shutdownHooks.signOut)
+        shutdownHooks.signOut();
+    m_signIn.webServer = choice->webServer;
+    m_signIn.startedByLauncher = true;
+    postStartPage();
 }
 
 void MainController::showError(const QString &text)

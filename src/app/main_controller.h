@@ -49,6 +49,9 @@ public:
     void setTerminating(bool terminating) { m_terminating = terminating; }
     bool isTerminating() const { return m_terminating; }
 
+    // The debug switch (Ctrl+Alt+D): script debugging or another portal server.
+    void switchToDebug();
+
     // Shows an error through the application's error display.
     void showError(const QString &text);
     void postStartPage();

@@ -8,6 +8,7 @@ struct SignInContext
 {
     QString sessionId;       // web session id of the portal sign-in
     QString webServer;       // base address of the portal (scheme, host, port, path prefix)
+    QString parameterWebServer; // the portal address a parameter file supplied
     QString isapiServer;     // address of the middleware's web proxy
     QString logonDatabase;   // logon database string of the database session
     QString loginName;
@@ -15,4 +16,5 @@ struct SignInContext
     QString password;        // kept in memory only
     bool startedByLauncher = false;
     bool startedFromWebPortal = false;
+    bool scriptDebugging = false;
 };

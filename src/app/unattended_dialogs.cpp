@@ -33,3 +33,9 @@ bool UnattendedDialogs::confirm(const QString &title, const QString &text)
     report(title, text);
     return true;
 }
+
+std::optional<QString> UnattendedDialogs::askText(const QString &title, const QString &prompt, const QString &initial)
+{
+    report(title, prompt);
+    return initial;
+}

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // How the program asks or tells the teacher something. The windows show message boxes;
 // tests and unattended runs answer by themselves.
 class Dialogs
@@ -13,4 +15,10 @@ public:
     virtual void showMessage(const QString &title, const QString &text, Icon icon) = 0;
     // OK/Cancel question; true for OK.
     virtual bool confirm(const QString &title, const QString &text) = 0;
+    // One line of at most kMaxInputLength characters; nothing when cancelled. The input
+    // is masked when the initial text is the mask text.
+    virtual std::optional<QString> askText(const QString &title, const QString &prompt, const QString &initial) = 0;
+
+    static constexpr int kMaxInputLength = 255;
+    static inline const QString kMaskedInitialText = QStringLiteral("*****");
 };

@@ -1,6 +1,6 @@
 #include "platform/ini_file.h"
 
-#include "platform/lectern_error.h"
+#include "platform/stream_io.h"
 
 #include <QIODevice>
 #include <QLocale>
@@ -56,8 +56,7 @@ void IniFile::WriteBool(const QString &section, const QString &key, bool value)
 int IniFile::ReadBinaryStream(const QString &section, const QString &key, QIODevice &target)
 {
     const QByteArray bytes = QByteArray::fromHex(ReadString(section, key, QString()).toLatin1());
-    if (target.write(bytes) != bytes.size())
-        throw LecternError(u"Stream write error"_s);
+    StreamIo::writeAll(target, bytes);
     return int(bytes.size());
 }
 

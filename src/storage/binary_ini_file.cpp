@@ -2,6 +2,7 @@
 
 #include "platform/gbk.h"
 #include "platform/lectern_error.h"
+#include "platform/stream_io.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -19,20 +20,9 @@ constexpr qint64 kChunkSize = 64 * 1024;
 // How long a sequential device may take to deliver the rest of a value.
 constexpr int kReadWaitMsecs = 30'000;
 
-[[noreturn]] void throwReadError()
-{
-    throw LecternError(u"Stream read error"_s);
-}
-
 [[noreturn]] void throwUnsupported()
 {
     throw LecternError(u"Unsupported for Binary INI files"_s);
-}
-
-void writeAll(QIODevice &device, const QByteArray &bytes)
-{
-    if (device.write(bytes) != bytes.size())
-        throw LecternError(u"Stream write error"_s);
 }
 
 template <typename T>
@@ -48,7 +38,7 @@ void copyBytes(qint64 count, ReadChunk readChunk, QIODevice &target)
 {
     for (qint64 copied = 0; copied < count;) {
         const QByteArray chunk = readChunk(std::min(count - copied, kChunkSize));
-        writeAll(target, chunk);
+        StreamIo::writeAll(target, chunk);
         copied += chunk.size();
     }
 }
@@ -74,12 +64,12 @@ bool TBinaryIniFile::holds(qint64 count) const
 QByteArray TBinaryIniFile::readBytes(qint64 count)
 {
     if (!holds(count))
-        throwReadError();
+        StreamIo::throwReadError();
     QByteArray bytes;
     while (bytes.size() < count) {
         const QByteArray chunk = m_stream->read(std::min(count - bytes.size(), kChunkSize));
         if (chunk.isEmpty() && !m_stream->waitForReadyRead(kReadWaitMsecs))
-            throwReadError();
+            StreamIo::throwReadError();
         bytes += chunk;
     }
     return bytes;
@@ -92,7 +82,7 @@ qint32 TBinaryIniFile::readInt32()
 
 void TBinaryIniFile::writeInt32(qint32 value)
 {
-    writeAll(*m_stream, littleEndian(value));
+    StreamIo::writeAll(*m_stream, littleEndian(value));
 }
 
 double TBinaryIniFile::readDouble()
@@ -102,7 +92,7 @@ double TBinaryIniFile::readDouble()
 
 void TBinaryIniFile::writeDouble(double value)
 {
-    writeAll(*m_stream, littleEndian(std::bit_cast<quint64>(value)));
+    StreamIo::writeAll(*m_stream, littleEndian(std::bit_cast<quint64>(value)));
 }
 
 qint32 TBinaryIniFile::readLength()
@@ -111,7 +101,7 @@ qint32 TBinaryIniFile::readLength()
     if (length < 0)
         throw LecternError(u"Stream read error: invalid length %1"_s.arg(length));
     if (!holds(length))
-        throwReadError();
+        StreamIo::throwReadError();
     return length;
 }
 
@@ -131,7 +121,7 @@ void TBinaryIniFile::WriteString(const QString &, const QString &, const QString
 {
     const QByteArray bytes = Gbk::encode(value);
     writeLength(bytes.size());
-    writeAll(*m_stream, bytes);
+    StreamIo::writeAll(*m_stream, bytes);
 }
 
 int TBinaryIniFile::ReadInteger(const QString &, const QString &, int)
@@ -151,7 +141,7 @@ bool TBinaryIniFile::ReadBool(const QString &, const QString &, bool)
 
 void TBinaryIniFile::WriteBool(const QString &, const QString &, bool value)
 {
-    writeAll(*m_stream, QByteArray(1, value ? '\x01' : '\x00'));
+    StreamIo::writeAll(*m_stream, QByteArray(1, value ? '\x01' : '\x00'));
 }
 
 int TBinaryIniFile::ReadBinaryStream(const QString &, const QString &, QIODevice &target)
@@ -168,7 +158,7 @@ void TBinaryIniFile::WriteBinaryStream(const QString &, const QString &, QIODevi
     const auto readSource = [&source](qint64 count) {
         QByteArray chunk = source.read(count);
         if (chunk.isEmpty())
-            throwReadError();
+            StreamIo::throwReadError();
         return chunk;
     };
     copyBytes(length, readSource, *m_stream);

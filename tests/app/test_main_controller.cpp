@@ -7,9 +7,9 @@
 #include "app/parameter_file.h"
 #include "app/program_paths.h"
 #include "app/sign_in_context.h"
-#include "platform/dialogs.h"
 #include "platform/gbk.h"
 #include "platform/lectern_error.h"
+#include "support/scripted_dialogs.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,20 +20,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class ScriptedDialogs final : public Dialogs
-{
-public:
-    void showMessage(const QString &, const QString &text, Icon) override { shown.append(text); }
-    bool confirm(const QString &, const QString &text) override
-    {
-        asked.append(text);
-        return answer;
-    }
-    QStringList shown;
-    QStringList asked;
-    bool answer = true;
-};
 
 class MainControllerTest : public testing::Test
 {
@@ -161,7 +147,7 @@ TEST_F(MainControllerTest, LeavingAsksOnlyASignedInTeacher)
     EXPECT_TRUE(m_dialogs.asked.isEmpty());
 
     appState().SignedIn = true;
-    m_dialogs.answer = false;
+    m_dialogs.confirmAnswer = false;
     EXPECT_FALSE(controller.FormCloseQuery());
     EXPECT_EQ(m_dialogs.asked, QStringList{u"确定要退出晨曦学堂吗？"_s});
 

@@ -1,8 +1,8 @@
 #include "app/command_line.h"
 #include "app/instance_guard.h"
 #include "app/program_paths.h"
-#include "platform/dialogs.h"
 #include "platform/single_instance.h"
+#include "support/scripted_dialogs.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -32,14 +32,6 @@ auto whileServing(Function function)
         QCoreApplication::processEvents();
     return future.get();
 }
-
-class RecordingDialogs final : public Dialogs
-{
-public:
-    void showMessage(const QString &title, const QString &text, Icon) override { messages.append(title + u'|' + text); }
-    bool confirm(const QString &, const QString &) override { return true; }
-    QStringList messages;
-};
 
 } // namespace
 
@@ -104,21 +96,22 @@ TEST(InstanceGuard, SecondCopyDeletesItsParameterFileAndTellsTheTeacher)
     ASSERT_TRUE(parameterFile.open(QIODevice::WriteOnly));
     parameterFile.close();
 
-    RecordingDialogs dialogs;
+    ScriptedDialogs dialogs;
     const int answer = whileServing(
         [&] { return InstanceGuard::refuseSecondCopy(second, CommandLine::parse({}), paths, dialogs); });
     EXPECT_EQ(answer, SingleInstance::ActivateAnswer);
     EXPECT_FALSE(QFile::exists(paths.defaultParameterFile()));
-    EXPECT_EQ(dialogs.messages,
-              QStringList{u"请不要重复启动晨曦学堂|您已经在本机启动了晨曦学堂，请确认\r\n\r\n关闭此对话框后将自动切换到已启动的晨曦学堂"_s});
+    EXPECT_EQ(dialogs.shownTitles, QStringList{u"请不要重复启动晨曦学堂"_s});
+    EXPECT_EQ(dialogs.shown,
+              QStringList{u"您已经在本机启动了晨曦学堂，请确认\r\n\r\n关闭此对话框后将自动切换到已启动的晨曦学堂"_s});
 
     // Asked for the teacher remote menu, the copy shows no message.
-    dialogs.messages.clear();
+    dialogs.shown.clear();
     whileServing([&] {
         return InstanceGuard::refuseSecondCopy(second, CommandLine::parse({u"x"_s, u"/show_podmenu"_s}), paths,
                                                dialogs);
     });
-    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST(InstanceGuard, SystemErrorText)

@@ -1,6 +1,7 @@
 #include "app/cipher/aes_envelope.h"
 
 #include "app/cipher/stream_io.h"
+#include "platform/stream_io.h"
 #include "platform/lectern_error.h"
 
 #include <QtEndian>
@@ -72,10 +73,10 @@ private:
 void transformStream(EcbCipher &cipher, QIODevice &source, qint64 size, QIODevice &target)
 {
     for (qint64 done = 0; done < size;) {
-        QByteArray chunk = CipherIo::readExactly(source, std::min(kStreamChunk, size - done));
+        QByteArray chunk = StreamIo::readExactly(source, std::min(kStreamChunk, size - done));
         done += chunk.size();
         cipher.transform(chunk);
-        CipherIo::writeAll(target, chunk);
+        StreamIo::writeAll(target, chunk);
     }
 }
 

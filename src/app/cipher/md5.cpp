@@ -2,6 +2,7 @@
 
 #include "app/cipher/scrambler.h"
 #include "app/cipher/stream_io.h"
+#include "platform/stream_io.h"
 
 #include <QCryptographicHash>
 
@@ -23,7 +24,7 @@ QByteArray Md5HexOfStream(QIODevice &stream, qint64 count)
     const qint64 size = CipherIo::bytesToProcess(stream, count, count < 0);
     QCryptographicHash hash(QCryptographicHash::Md5);
     for (qint64 done = 0; done < size;) {
-        const QByteArray piece = CipherIo::readExactly(stream, std::min(kReadPiece, size - done));
+        const QByteArray piece = StreamIo::readExactly(stream, std::min(kReadPiece, size - done));
         hash.addData(piece);
         done += piece.size();
     }

@@ -1,8 +1,10 @@
 #include "app/ui/main_window.h"
 
+#include "app/debug_switch.h"
 #include "app/main_controller.h"
 #include "app/program_info.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -29,6 +31,12 @@ TfrmQ8CMain::TfrmQ8CMain(MainController &controller, QWidget *parent)
     m_startView = new QLabel(ProgramInfo::kTitle + u"\n"_s + ProgramInfo::kVersion, this);
     m_startView->setAlignment(Qt::AlignCenter);
     setCentralWidget(m_startView);
+
+    auto *switchToDebug = new QAction(DebugSwitch::kActionCaption, this);
+    switchToDebug->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
+    switchToDebug->setShortcutContext(Qt::ApplicationShortcut);
+    connect(switchToDebug, &QAction::triggered, &m_controller, &MainController::switchToDebug);
+    addAction(switchToDebug);
 
     connect(&m_controller, &MainController::startPageRequested, this, &TfrmQ8CMain::showStartPage);
     connect(&m_controller, &MainController::hideRequested, this, &QWidget::hide);

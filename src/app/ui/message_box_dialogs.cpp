@@ -1,5 +1,7 @@
 #include "app/ui/message_box_dialogs.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 using namespace Qt::Literals::StringLiterals;
@@ -39,4 +41,18 @@ bool MessageBoxDialogs::confirm(const QString &title, const QString &text)
     QMessageBox box(QMessageBox::Question, title, forDisplay(text), QMessageBox::Ok | QMessageBox::Cancel, m_parent);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<QString> MessageBoxDialogs::askText(const QString &title, const QString &prompt, const QString &initial)
+{
+    QInputDialog dialog(m_parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(forDisplay(prompt));
+    dialog.setTextValue(initial);
+    dialog.setTextEchoMode(initial == kMaskedInitialText ? QLineEdit::Password : QLineEdit::Normal);
+    if (auto *edit = dialog.findChild<QLineEdit *>())
+        edit->setMaxLength(kMaxInputLength);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }

@@ -13,6 +13,7 @@ public:
 
     void showMessage(const QString &title, const QString &text, Icon icon) override;
     bool confirm(const QString &title, const QString &text) override;
+    std::optional<QString> askText(const QString &title, const QString &prompt, const QString &initial) override;
 
 private:
     QWidget *m_parent = nullptr;
