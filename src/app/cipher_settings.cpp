@@ -28,5 +28,6 @@ void LoadCipherKeySettings(IniFile &ini)
     keys.parameterPasswordKey = readKey(ini, u"ParamPassKey"_s, keys.parameterPasswordKey);
     keys.autoLoginKeyText =
         Gbk::encode(ini.ReadString(kSection, u"AutoLoginKeyText"_s, Gbk::decode(keys.autoLoginKeyText)));
+    keys.sessionUserNameKey = readKey(ini, u"SessionUserNameKey"_s, keys.sessionUserNameKey);
     setCipherKeys(keys);
 }

@@ -17,6 +17,10 @@ struct CipherKeys
     ScramblerPair sessionPair{33391, 9473}; // the database session's logon only
     quint16 parameterPasswordKey = 31415;   // scrambles "Pass" inside parameter files
     QByteArray autoLoginKeyText = QByteArrayLiteral("LecternAutoLogin"); // TextKey of it scrambles the stored auto sign-in password
+    quint16 sessionUserNameKey = 20817; // scrambles the login name of the database session's logon
+    // Client verification of the database session's logon: Md5Hex(code + text + server key).
+    QByteArray clientCode = QByteArrayLiteral("LECTERN-Q8C");
+    QByteArray clientVerifyText = QByteArrayLiteral("lectern-middleware");
 };
 
 // The process-wide constants: the defaults until setCipherKeys replaces them. A returned
