@@ -1,0 +1,39 @@
+-- Operations that lock a row and then write, done in one call.
+
+create or replace function pkg_lectern_ops.update_answer_key(p_questionid bigint, p_answer text)
+returns void language plpgsql as $$
+begin
+    perform 1 from ct_jg_q8examques where id = p_questionid for update nowait;
+    if not found then
+        perform pkg_lectern_records.raise_missing('题目', p_questionid);
+    end if;
+    update ct_jg_q8examques set answer = p_answer where id = p_questionid;
+end $$;
+
+create or replace function pkg_lectern_ops.delete_sheet_now(p_sheetid bigint)
+returns void language plpgsql as $$
+begin
+    perform 1 from ct_jg_q8examsheet where id = p_sheetid for update nowait;
+    update ct_jg_q8examsheet set datalevel = -1 where id = p_sheetid;
+end $$;
+
+create or replace function pkg_lectern_ops.end_activity_of_type(p_id bigint, p_typename text)
+returns void language plpgsql as $$
+begin
+    perform q8c_examtest_end(p_id);
+    if p_typename in ('随堂互动', '随堂测试') then
+        perform pkg_q8class.endactivetest(p_id);
+    end if;
+end $$;
+
+-- Client log lines, one per element; answers how many were stored.
+create or replace function pkg_lectern_ops.upload_client_log(p_log text[], p_creator bigint[])
+returns integer language plpgsql as $$
+declare
+    n integer := pkg_lectern_records.batch_size(cardinality(p_log), cardinality(p_creator));
+begin
+    for i in 1 .. n loop
+        perform pkg_jgpt.addlog('客户端日志', null, null, null, 51, p_log[i], p_creator[i]);
+    end loop;
+    return n;
+end $$;
