@@ -1,0 +1,28 @@
+#include "server/session/client_verifier.h"
+
+#include "app/cipher/cipher_keys.h"
+#include "app/cipher/md5.h"
+#include "app/cipher/scrambler.h"
+
+#include <QRandomGenerator>
+
+#include <array>
+#include <utility>
+
+QByteArray ClientVerifier::issueKey()
+{
+    std::array<quint32, kKeyBytes / sizeof(quint32)> words;
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    m_key = ToHex(QByteArray(reinterpret_cast<const char *>(words.data()), kKeyBytes));
+    return m_key;
+}
+
+bool ClientVerifier::accept(const QString &verification)
+{
+    const QByteArray key = std::exchange(m_key, {});
+    if (key.isEmpty())
+        return false;
+    const CipherKeys &keys = cipherKeys();
+    const QByteArray expected = Md5Hex(keys.clientCode + keys.clientVerifyText + key);
+    return verification.toLatin1().compare(expected, Qt::CaseInsensitive) == 0;
+}

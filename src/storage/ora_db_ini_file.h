@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/dbwire/wire_message.h"
+#include "platform/ini_file.h"
+
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TOracleLob;
+class TOracleQuery;
+class TOracleSession;
+
+// The database container: an ini-like object whose sections are open statements of the
+// catalogue and whose keys are the columns of the current row. Records load themselves
+// by opening a section and reading keys, walk child lists with Eof/Next, and write with
+// ExecuteSection, which runs one statement without touching the section stack.
+// A container belongs to the thread that made it; the session outlives it.
+class TOraDBIniFile : public IniFile
+{
+public:
+    static constexpr int kFetchRows = 100;
+    // Texts of this many GBK bytes or more are bound through a temporary character LOB.
+    static constexpr int kClobThresholdBytes = 2000;
+
+    explicit TOraDBIniFile(TOracleSession &session);
+    ~TOraDBIniFile() override;
+
+    virtual std::unique_ptr<TOracleQuery> CreateQuery();
+    // Pushes a section and runs its statement (the catalogue key) with the binds: each
+    // value is typed by its own type; a list is an array bind.
+    virtual void OpenSection(const QString &name, const QString &statement, const QStringList &bindNames = {},
+                             const QVariantList &bindValues = {});
+    virtual bool Eof() const;
+    virtual void Next();
+    // Returns to the section below; the outermost section stays until ClearStack.
+    virtual void CloseSection();
+    virtual void ClearStack();
+    // Only while the session is connected.
+    virtual void Commit();
+    virtual void Rollback();
+    // A bind variable of the last statement after execution (e.g. "res_id").
+    virtual WireValue ReadOutput(const QString &name) const;
+
+    void ExecuteSection(const QString &name, const QString &statement, const QStringList &bindNames = {},
+                        const QVariantList &bindValues = {});
+
+    QString CurrentSection() const { return m_currentSection; }
+    TOracleQuery *CurrentQuery() const { return m_current; }
+
+    // Keys are columns of the current row; the section argument is ignored.
+    QString ReadString(const QString &section, const QString &key, const QString &defaultValue) override;
+    int ReadInteger(const QString &section, const QString &key, int defaultValue) override;
+    bool ReadBool(const QString &section, const QString &key, bool defaultValue) override;
+    double ReadFloat(const QString &section, const QString &key, double defaultValue) override;
+    OleDate ReadDate(const QString &section, const QString &key, OleDate defaultValue) override;
+    OleDate ReadDateTime(const QString &section, const QString &key, OleDate defaultValue) override;
+    // The column must exist.
+    OleDate ReadTime(const QString &section, const QString &key, OleDate defaultValue) override;
+    int ReadBinaryStream(const QString &section, const QString &key, QIODevice &target) override;
+
+    // Declare a variable of the key's name on the current statement and set it.
+    void WriteString(const QString &section, const QString &key, const QString &value) override;
+    void WriteInteger(const QString &section, const QString &key, int value) override;
+    void WriteBool(const QString &section, const QString &key, bool value) override;
+    void WriteFloat(const QString &section, const QString &key, double value) override;
+    void WriteDate(const QString &section, const QString &key, OleDate value) override;
+    void WriteDateTime(const QString &section, const QString &key, OleDate value) override;
+    void WriteTime(const QString &section, const QString &key, OleDate value) override;
+    void UpdateFile() override {}
+
+    // Not supported on this container.
+    void WriteBinaryStream(const QString &section, const QString &key, QIODevice &source) override;
+    QStringList ReadSection(const QString &section) override;
+    QStringList ReadSections() override;
+    QStringList ReadSectionValues(const QString &section) override;
+    void EraseSection(const QString &section) override;
+    void DeleteKey(const QString &section, const QString &key) override;
+    bool SectionExists(const QString &section) override;
+    bool ValueExists(const QString &section, const QString &key) override;
+
+protected:
+    // Sections that are opened but not run: they read as having no rows.
+    virtual bool skipsSection(const QString &name) const;
+
+private:
+    struct Section;
+
+    std::optional<WireValue> field(const QString &key) const;
+    void bind(TOracleQuery &query, const QString &name, const QVariant &value);
+    void setVariable(const QString &key, WireType type, const WireValue &value);
+    void freeTemporaryLobs();
+
+    TOracleSession &m_session;
+    std::vector<std::unique_ptr<Section>> m_stack;
+    std::unique_ptr<TOracleQuery> m_scratchQuery;
+    TOracleQuery *m_current = nullptr;
+    TOracleQuery *m_lastExecuted = nullptr; // whose outputs ReadOutput answers
+    QString m_currentSection;
+    bool m_execMode = false;
+    bool m_currentSkipped = false;
+    std::vector<TOracleLob> m_temporaryLobs;
+};

@@ -1,0 +1,89 @@
+#include "server/server_test.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::Literals::StringLiterals;
+
+using Verification = TestSession::Verification;
+
+class Logon : public ServerTest
+{
+};
+
+TEST_F(Logon, TheRightPasswordAnswersAUniqueSessionAndTheServerVersion)
+{
+    FrameTestClient first(port(u"tcp"_s));
+    FrameTestClient second(port(u"tcp"_s));
+    const QString firstAnswer = describe(first.logOn(TestServer::kUser, TestServer::kPassword));
+    const QString secondAnswer = describe(second.logOn(TestServer::kUser, TestServer::kPassword));
+
+    const QRegularExpression form(u"^[0-9]+;VER:5\\.20$"_s);
+    EXPECT_TRUE(form.match(firstAnswer).hasMatch()) << firstAnswer.toStdString();
+    EXPECT_TRUE(form.match(secondAnswer).hasMatch()) << secondAnswer.toStdString();
+    EXPECT_NE(first.audsid(), second.audsid());
+    EXPECT_TRUE(isResult(first.execute(u"test.item"_s, {scalar(u"id"_s, WireValue::integer(0))})));
+    EXPECT_FALSE(m_env.server().log().contains(TestServer::kPassword));
+}
+
+TEST_F(Logon, RefusedLogonsLeaveTheSessionLoggedOff)
+{
+    struct Case
+    {
+        const char *what;
+        QString user;
+        QString password;
+        Verification verification;
+        QString answer;
+    };
+    const Case cases[] = {
+        {"wrong password", TestServer::kUser, u"密码!x"_s, Verification::Right,
+         u"error: ORA-01017: invalid username/password; logon denied"_s},
+        {"unknown user", u"李老师"_s, TestServer::kPassword, Verification::Right,
+         u"error: ORA-01017: invalid username/password; logon denied"_s},
+        {"wrong client verification", TestServer::kUser, TestServer::kPassword, Verification::Wrong,
+         u"error: ORA-28040: No matching authentication protocol"_s},
+        {"no key asked", TestServer::kUser, TestServer::kPassword, Verification::WithoutKey,
+         u"error: ORA-28040: No matching authentication protocol"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameTestClient client(port(u"tcp"_s));
+        EXPECT_EQ(describe(client.logOn(c.user, c.password, c.verification)), c.answer);
+        EXPECT_EQ(describe(client.execute(u"test.item"_s, {scalar(u"id"_s, WireValue::integer(1))})),
+                  u"error: Session disconnected"_s);
+    }
+    EXPECT_FALSE(m_env.server().log().contains(u"密码!x"_s));
+}
+
+TEST_F(Logon, ThreeRefusedLogonsEndTheConnection)
+{
+    FrameTestClient client(port(u"tcp"_s));
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_TRUE(describe(client.logOn(TestServer::kUser, u"guess"_s)).startsWith(u"error: ORA-01017"_s));
+    EXPECT_TRUE(client.waitForClose());
+}
+
+TEST_F(Logon, RequestsBeforeTheLogonAnswerSessionDisconnected)
+{
+    FrameTestClient client(port(u"tcp"_s));
+    EXPECT_EQ(describe(client.command(u"[SESSION_COMMIT][AUDSID=1]"_s)), u"error: Session disconnected"_s);
+    EXPECT_EQ(describe(client.command(u"[SESSION_KEEPTRACE][GUID=abc]"_s)), u"error: Session disconnected"_s);
+    EXPECT_EQ(describe(client.execute(u"test.item"_s)), u"error: Session disconnected"_s);
+    EXPECT_EQ(describe(client.fetch(1, 10)), u"error: Session disconnected"_s);
+    EXPECT_EQ(describe(client.lobCreate(WireType::Blob)), u"error: Session disconnected"_s);
+    EXPECT_TRUE(describe(client.logOn(TestServer::kUser, TestServer::kPassword)).contains(u";VER:"_s))
+        << "the session can still log on";
+}
+
+TEST_F(Logon, SessionCommandsCheckTheSessionAndLogOffEndsIt)
+{
+    std::unique_ptr<FrameTestClient> client = loggedOn();
+    EXPECT_EQ(describe(client->command(u"[SESSION_COMMIT][AUDSID=999999]"_s)), u"error: State lost."_s);
+    EXPECT_EQ(describe(client->command(u"[SESSION_IS_INTRANS]"_s)), u"error: State lost."_s);
+    EXPECT_EQ(describe(client->command(u"[SESSION_KEEPTRACE][GUID={0F1E-22}]"_s)), u"OK"_s);
+    EXPECT_EQ(describe(client->command(u"[SESSION_LOGON][USERNAME=00][PASSWORD=00]"_s)),
+              u"error: ORA-20999: the session is already logged on"_s);
+    EXPECT_EQ(describe(client->sessionCommand(u"[SESSION_IS_INTRANS]"_s)), u"0"_s);
+    EXPECT_EQ(describe(client->sessionCommand(u"[SESSION_LOGOFF]"_s)), u"OK"_s);
+    EXPECT_TRUE(client->waitForClose());
+}

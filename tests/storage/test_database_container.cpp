@@ -1,0 +1,221 @@
+#include "app/db/oracle_query.h"
+#include "app/db/oracle_session.h"
+#include "platform/gbk.h"
+#include "platform/lectern_error.h"
+#include "storage/database_operations.h"
+#include "storage/q8_ora_db_ini_file.h"
+#include "support/middleware_process.h"
+#include "support/scripted_dialogs.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The demo school of db/demo: sheet 1 with its questions, classes 1 and 2 of 40 students.
+constexpr qint64 kDemoSheet = 1;
+constexpr qint64 kDemoClass = 1;
+constexpr qint64 kOtherClass = 2;
+constexpr qint64 kDemoAttachment = 1;
+
+QString errorText(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const LecternError &error) {
+        return error.text();
+    }
+    return {};
+}
+
+class DatabaseContainerTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_server = new MiddlewareProcess(); }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server->started()) << s_server->error().toStdString();
+        signIn(m_session);
+    }
+
+    void TearDown() override
+    {
+        if (m_session.connected())
+            m_session.Rollback();
+    }
+
+    static void signIn(TOracleSession &session)
+    {
+        session.setLogonUsername(u"teacher"_s);
+        session.setLogonPassword(u"lectern"_s);
+        session.setLogonDatabase(s_server->address());
+        session.LogOn();
+    }
+
+    static inline MiddlewareProcess *s_server = nullptr;
+    ScriptedDialogs m_dialogs;
+    TOracleSession m_session{m_dialogs};
+};
+
+} // namespace
+
+TEST_F(DatabaseContainerTest, SectionsLoadRowsAndChildListsAndKeepTheOutermost)
+{
+    TQ8OraDBIniFile ini(m_session);
+    ini.OpenSection(u"TQ8ExamSheet"_s, u"sheets.load"_s, {u"sheetid"_s}, {kDemoSheet});
+    EXPECT_EQ(ini.ReadString({}, u"Title"_s, {}), u"七年级数学 第一章 有理数 随堂练习"_s);
+    EXPECT_EQ(ini.ReadInteger({}, u"DefTimeLimit"_s, -1), 30);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat({}, u"quesscore"_s, -1), 10.0);
+    EXPECT_EQ(ini.ReadDateTime({}, u"createdate"_s, {}).toDateTime(), QDateTime(QDate(2024, 9, 10), QTime(8, 0)));
+    EXPECT_EQ(ini.ReadString({}, u"no_such_column"_s, u"default"_s), u"default"_s);
+    EXPECT_EQ(errorText([&] { ini.ReadTime({}, u"no_such_column"_s, {}); }), u"字段\"no_such_column\"不存在"_s);
+
+    ini.OpenSection(u"TQ8CStudentInfo"_s, u"classes.students"_s, {u"classid"_s}, {kDemoClass});
+    int students = 0;
+    for (; !ini.Eof(); ini.Next())
+        ++students;
+    EXPECT_EQ(students, 40);
+    ini.CloseSection();
+    EXPECT_EQ(ini.CurrentSection(), u"TQ8ExamSheet"_s);
+    EXPECT_EQ(ini.ReadString({}, u"sheetcode"_s, {}), u"SJ000001"_s);
+    EXPECT_EQ(errorText([&] { ini.CloseSection(); }), u"No more query stack for oracle ini"_s);
+}
+
+TEST_F(DatabaseContainerTest, SkippedSectionsSendNothingAndHaveNoRows)
+{
+    TQ8OraDBIniFile ini(m_session);
+    ini.SkipSections = {u"TQ8ExamActivity"_s};
+    ini.OpenSection(u"TQ8ExamSheet"_s, u"sheets.load"_s, {u"sheetid"_s}, {kDemoSheet});
+    // The key names no statement: sending it would fail.
+    ini.OpenSection(u"TQ8ExamActivity"_s, u"no.such.statement"_s, {u"sheetid"_s}, {kDemoSheet});
+    EXPECT_TRUE(ini.Eof());
+    EXPECT_EQ(ini.ReadInteger({}, u"id"_s, -7), -7);
+    ini.CloseSection();
+    EXPECT_FALSE(ini.Eof());
+}
+
+TEST_F(DatabaseContainerTest, WritesReturnTheirIdAndLongTextsGoThroughACharacterLob)
+{
+    TQ8OraDBIniFile ini(m_session);
+    const QStringList names = {u"res_id"_s, u"datalevel"_s, u"pid"_s, u"classid"_s, u"caption"_s,
+                               u"typename"_s, u"memo"_s, u"orgid"_s, u"creatorid"_s, u"createdate"_s};
+    for (int bytes : {1999, 2000}) {
+        SCOPED_TRACE(bytes);
+        const QString memo = QString(bytes / 2, u'组') + QString(bytes % 2, u'x');
+        ASSERT_EQ(Gbk::byteLength(memo), bytes);
+        ini.ExecuteSection(u"TQ8StuGroup"_s, u"groups.save"_s, names,
+                           {-1, 1, 0, kDemoClass, u"测试分组"_s, u"分组"_s, memo, 100, 1001,
+                            QVariant::fromValue(OleDate::fromDateTime(QDateTime::currentDateTime()))});
+        EXPECT_GT(ini.ReadOutput(u"res_id"_s).toInteger(), 0);
+        EXPECT_EQ(ini.ReadOutput(u"memo"_s).type(), bytes >= 2000 ? WireType::Clob : WireType::String);
+    }
+    EXPECT_TRUE(ini.CurrentSection().isEmpty()) << "writes leave the section stack alone";
+    ini.Rollback();
+}
+
+TEST_F(DatabaseContainerTest, RowLockedByAnotherSessionFailsAtOnceWithResourceBusy)
+{
+    const QStringList names = {u"res_id"_s, u"podno"_s, u"podstatus"_s};
+    const qint64 student = 100000 + kDemoClass * 100 + 1;
+    TQ8OraDBIniFile holder(m_session);
+    holder.ExecuteSection(u"TQ8CStudentInfo"_s, u"students.save_pod"_s, names, {student, 1, u"1"_s});
+
+    ScriptedDialogs dialogs;
+    TOracleSession other(dialogs);
+    signIn(other);
+    TQ8OraDBIniFile blocked(other);
+    const QString error = errorText(
+        [&] { blocked.ExecuteSection(u"TQ8CStudentInfo"_s, u"students.save_pod"_s, names, {student, 2, u"1"_s}); });
+    EXPECT_TRUE(error.startsWith(u"ORA-00054"_s)) << error.toStdString();
+    // The session goes on after the failed statement.
+    EXPECT_NO_THROW(blocked.OpenSection(u"TQ8ExamSheet"_s, u"sheets.load"_s, {u"sheetid"_s}, {kDemoSheet}));
+    holder.Rollback();
+}
+
+TEST_F(DatabaseContainerTest, UnsupportedOperations)
+{
+    TQ8OraDBIniFile ini(m_session);
+    QBuffer buffer;
+    for (const auto &action : std::initializer_list<std::function<void()>>{
+             [&] { ini.ReadSections(); }, [&] { ini.EraseSection(u"x"_s); },
+             [&] { ini.WriteBinaryStream(u"x"_s, u"y"_s, buffer); }, [&] { ini.DeleteKey(u"x"_s, u"y"_s); }})
+        EXPECT_EQ(errorText(action), u"Unsupported for Binary INI files"_s);
+}
+
+TEST_F(DatabaseContainerTest, OperationsAnswerFromTheDemoSchool)
+{
+    DatabaseOperations operations(m_session);
+    const std::optional<OleDate> now = operations.DatabaseNow();
+    ASSERT_TRUE(now);
+    EXPECT_LT(std::abs(now->days - OleDate::fromDateTime(QDateTime::currentDateTime()).days), 1.0 / 24);
+
+    const QString preview = operations.NextSheetCode(true);
+    EXPECT_EQ(operations.NextSheetCode(true), preview) << "a preview takes no code";
+    EXPECT_EQ(operations.NextSheetCode(false), preview);
+    m_session.Rollback();
+
+    EXPECT_FALSE(operations.EditionTree().isEmpty());
+    EXPECT_FALSE(operations.ListForTeacher(1001, 3).isEmpty());
+    EXPECT_EQ(operations.ListForTeacher(1001, 0), QStringList{u"晨曦实验中学"_s});
+    const auto defaults = operations.QuestionDefaults(kDemoSheet, 1);
+    EXPECT_EQ(defaults.groupName, u"一、选择题"_s);
+    EXPECT_EQ(defaults.timeLimit, 20);
+    EXPECT_EQ(operations.AttachmentSizes({111, 101}), operations.AttachmentSizes({111}));
+}
+
+TEST_F(DatabaseContainerTest, RadioAddressKeyIsGivenToOneClassOnly)
+{
+    DatabaseOperations operations(m_session);
+    const QString key = u"1:test-"_s + QString::number(QRandomGenerator::global()->generate64(), 16);
+    EXPECT_TRUE(operations.StoreRadioForClass(kDemoClass, 5, u"$12345678"_s, key));
+    EXPECT_FALSE(operations.StoreRadioForClass(kOtherClass, 5, u"$12345678"_s, key));
+}
+
+TEST_F(DatabaseContainerTest, AttachmentDownloadsIntoAFreeNameWithProgress)
+{
+    DatabaseOperations operations(m_session);
+    QStringList lines;
+    DatabaseOperations::DownloadRequest request;
+    request.id = kDemoAttachment;
+    request.caption = u"（#PERCENT）"_s;
+    const auto first = operations.DownloadAttachment(request, [&](const QString &line, int) {
+        lines.append(line);
+        return true;
+    });
+    ASSERT_TRUE(first);
+    const auto second = operations.DownloadAttachment(request, {});
+    ASSERT_TRUE(second);
+    EXPECT_NE(*first, *second);
+    QFile file(*first);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), Gbk::encode(u"数轴：←—(-2)—(0)—(3)—→"_s));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith(u" 正在下载...（100%）"_s)) << lines.last().toStdString();
+    QFile::remove(*first);
+    QFile::remove(*second);
+
+    request.id = 987654;
+    EXPECT_FALSE(operations.DownloadAttachment(request, {}));
+}
+
+TEST(DatabaseOperations, FreeFileNamesCountUp)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    EXPECT_EQ(DatabaseOperations::freeFileName(folder, u"a.doc"_s), folder + u"a.doc"_s);
+    QFile(folder + u"a.doc"_s).open(QIODevice::WriteOnly);
+    EXPECT_EQ(DatabaseOperations::freeFileName(folder, u"a.doc"_s), folder + u"a[0].doc"_s);
+    QFile(folder + u"a[0].doc"_s).open(QIODevice::WriteOnly);
+    EXPECT_EQ(DatabaseOperations::freeFileName(folder, u"a.doc"_s), folder + u"a[1].doc"_s);
+}
