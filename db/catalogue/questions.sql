@@ -22,6 +22,10 @@ select res_id from pkg_lectern_records.save_question(
     p_content => :content::bytea, p_answercontent => :answercontent::bytea,
     p_answerana => :answerana::bytea);
 
+-- statement: questions.load
+-- One live sheet question with every column; content, answercontent and answerana as bytes.
+select t.* from ct_jg_q8examques t where t.id = :id::bigint and t.datalevel = 0;
+
 -- statement: questions.after_save
 select pkg_q8class_examsheet.genexamquesinfoaftersaveposted(:id::bigint, :userid::bigint);
 

@@ -145,6 +145,7 @@ end $$;
 -- Up to 20 questions in one round trip. Each stored (not deleted) question is
 -- post-processed for p_userid; p_update_kp 1 closes the question's live
 -- knowledge-point relations (the client sends the new ones afterwards).
+-- Sub-questions of a parent inserted in the same batch get the parent's new id.
 create or replace function pkg_lectern_records.save_question_batch(
     p_res_id bigint[], p_datalevel integer[],
     p_examsheetid bigint[], p_questiontype integer[], p_qno integer[], p_title text[],
@@ -195,6 +196,14 @@ begin
              where targetid = v_id and targettype = 2 and datalevel = 0;
         end if;
         res_id[i] := v_id;
+    end loop;
+    -- A new sub-question names its new parent by the parent's temporary id, which
+    -- the client makes negative so that it never matches a stored id.
+    for i in 1 .. n loop
+        continue when p_datalevel[i] is distinct from 1 or p_res_id[i] is null
+                   or p_res_id[i] >= 0 or res_id[i] is null;
+        update ct_jg_q8examques set pid = res_id[i]
+         where id = any(res_id) and pid = p_res_id[i];
     end loop;
 end $$;
 

@@ -1,0 +1,55 @@
+#include "model/exam_class_radio_address.h"
+
+#include "app/cipher/md5.h"
+#include "devices/radio_address.h"
+#include "devices/text_crc32.h"
+#include "platform/gbk.h"
+
+#include <QDateTime>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kSeedPrefix = u"Q8CPodAddress"_s;
+constexpr int kAddressHexDigits = 8;
+constexpr int kHighChannelFirst = 1;
+constexpr int kMiddleChannelFirst = 41;
+constexpr int kLowChannelFirst = 81;
+constexpr int kHighChannelCount = 40;
+constexpr int kMiddleChannelCount = 40;
+constexpr int kLowChannelCount = 45;
+
+} // namespace
+
+TQ8ClassRadioAddress::TQ8ClassRadioAddress() : m_random(quint32(QDateTime::currentMSecsSinceEpoch())) {}
+
+QString TQ8ClassRadioAddress::Generate(const Identity &identity, int attempt)
+{
+    QString address;
+    while (address.isEmpty()) {
+        address = draw(identity, attempt);
+        if (!CheckAddress(address, false).isEmpty())
+            address.clear();
+    }
+    return address;
+}
+
+QString TQ8ClassRadioAddress::draw(const Identity &identity, int attempt)
+{
+    QString seed = kSeedPrefix + QString::number(identity.schoolId) + QString::number(identity.gradeId) +
+                   QString::number(identity.classId) + identity.className;
+    if (attempt > 0)
+        seed += QString::number(attempt);
+    const QByteArray text = Md5Hex(Gbk::encode(seed)) + '_' +
+                            QByteArray::number(m_random.bounded(kMinSalt, kMaxSalt + 1));
+    return u"$"_s + QString::number(TextCrc32(text), 16).toUpper().rightJustified(kAddressHexDigits, u'0');
+}
+
+int TQ8ClassRadioAddress::GenerateChannel()
+{
+    const int high = kHighChannelFirst + m_random.bounded(kHighChannelCount);
+    const int middle = kMiddleChannelFirst + m_random.bounded(kMiddleChannelCount);
+    const int low = kLowChannelFirst + m_random.bounded(kLowChannelCount);
+    return (high << 16) | (middle << 8) | low;
+}

@@ -1,0 +1,340 @@
+#include "model/exam_question.h"
+
+#include "app/db/oracle_query.h"
+#include "app/diagnostic_log.h"
+#include "model/file_format_version.h"
+#include "model/question_columns.h"
+#include "model/question_ini_text.h"
+#include "model/question_media_folders.h"
+#include "model/question_render.h"
+#include "model/signed_in_teacher.h"
+#include "platform/gbk.h"
+#include "platform/lectern_error.h"
+#include "storage/ora_db_ini_file.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QMutex>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The first offline file versions that carry each group of keys.
+constexpr int kVersionWithOptionCount = 15;
+constexpr int kVersionWithGroup = 16;
+constexpr int kVersionWithAnswerContent = 18;
+constexpr int kVersionWithMediaFile = 19;
+
+const QString kSheetSaveStatement = u"questions.save"_s;
+const QString kSheetAfterSaveStatement = u"questions.after_save"_s;
+const QString kLibrarySaveStatement = u"library.save"_s;
+const QString kLibraryAfterSaveStatement = u"library.after_save"_s;
+
+TOraDBIniFile &requireDatabase(IniFile &ini)
+{
+    auto *db = dynamic_cast<TOraDBIniFile *>(&ini);
+    if (!db)
+        throw LecternError(u"TOraDBIniFile is Required."_s);
+    return *db;
+}
+
+// BLOB columns arrive as bytes of GBK text; a missing column keeps the value.
+QString readBlobText(TOraDBIniFile &db, const QString &key, const QString &current)
+{
+    if (!db.CurrentQuery() || db.CurrentQuery()->FieldIndex(key) < 0)
+        return current;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    db.ReadBinaryStream({}, key, buffer);
+    return Gbk::decode(buffer.data());
+}
+
+} // namespace
+
+TQ8ExamQuestion::TQ8ExamQuestion() = default;
+
+TQ8ExamQuestion::~TQ8ExamQuestion()
+{
+    DeleteMediaFile();
+}
+
+std::unique_ptr<TQ8ExamQuestion> TQ8ExamQuestion::Create() const
+{
+    return std::make_unique<TQ8ExamQuestion>();
+}
+
+void TQ8ExamQuestion::Clear()
+{
+    DeleteMediaFile();
+    const bool modified = Modified;
+    std::unique_ptr<QMutex> lock = std::move(m_recordLock);
+    const TQ8ExamQuestion defaults;
+    Assign(&defaults);
+    Orgid = int(signedInTeacher().orgId);
+    Creator = int(signedInTeacher().userId);
+    CreateDate = ServerNow();
+    Modified = modified;
+    m_recordLock = std::move(lock);
+}
+
+void TQ8ExamQuestion::Assign(const TQ8ExamQuestion *source)
+{
+    if (!source) {
+        Clear();
+        return;
+    }
+    if (source == this)
+        return;
+    Id = source->Id;
+    ExamSheetId = source->ExamSheetId;
+    QuestionType = source->QuestionType;
+    Content = source->Content;
+    CourseName = source->CourseName;
+    Score = source->Score;
+    CandidateA = source->CandidateA;
+    CandidateB = source->CandidateB;
+    CandidateC = source->CandidateC;
+    CandidateD = source->CandidateD;
+    CandidateE = source->CandidateE;
+    CandidateF = source->CandidateF;
+    Bak_Answer_Num = source->Bak_Answer_Num;
+    Answer = source->Answer;
+    AnswerContent = source->AnswerContent;
+    AnswerAna = source->AnswerAna;
+    TimeLimit = source->TimeLimit;
+    Memo = source->Memo;
+    QueslibSrcId = source->QueslibSrcId;
+    Orgid = source->Orgid;
+    CreateDate = source->CreateDate;
+    Selected = source->Selected;
+    Creator = source->Creator;
+    DataLevel = source->DataLevel;
+    Qno = source->Qno;
+    Title = source->Title;
+    KeyWord = source->KeyWord;
+    Tags = source->Tags;
+    DifficultLevel = source->DifficultLevel;
+    IsMain = source->IsMain;
+    PID = source->PID;
+    GroupID = source->GroupID;
+    GroupName = source->GroupName;
+    MediaFile = source->MediaFile;
+    QuesCategoryid = source->QuesCategoryid;
+    ShareMode = source->ShareMode;
+    LibTypeID = source->LibTypeID;
+    FromLibrary = source->FromLibrary;
+    PageStart = source->PageStart;
+    SavedInBatch = source->SavedInBatch;
+    ErrorRate = source->ErrorRate;
+    ListPosition = source->ListPosition;
+    DisplayText = source->DisplayText;
+    LayoutRect = source->LayoutRect;
+}
+
+void TQ8ExamQuestion::LoadFromIni(IniFile &ini, const QString &section)
+{
+    const bool fromDatabase = dynamic_cast<TOraDBIniFile *>(&ini) != nullptr;
+    if (!fromDatabase && ini.ReadString(section, u"Ver"_s, {}) != kVerifyTag)
+        throw LecternError(u"Failed to load Q8 Question: Verify error"_s);
+    load(ini, section, fromDatabase);
+}
+
+void TQ8ExamQuestion::load(IniFile &ini, const QString &section, bool fromDatabase)
+{
+    const int version = FileFormatVersion::current();
+    auto *db = dynamic_cast<TOraDBIniFile *>(&ini);
+    const auto blob = [&](const QString &key, const QString &current) {
+        return fromDatabase ? readBlobText(*db, key, current) : QuestionIniText::read(ini, section, key, current);
+    };
+    const auto text = [&](const QString &key, const QString &current) {
+        return QuestionIniText::read(ini, section, key, current);
+    };
+    Id = ini.ReadInteger(section, u"Id"_s, Id);
+    ExamSheetId = ini.ReadInteger(section, u"ExamSheetId"_s, ExamSheetId);
+    QuestionType = quint8(ini.ReadInteger(section, u"QuestionType"_s, QuestionType));
+    Content = blob(u"Content"_s, Content);
+    CourseName = ini.ReadString(section, u"CourseName"_s, CourseName);
+    Score = ini.ReadFloat(section, u"Score"_s, Score);
+    CandidateA = text(u"CandidateA"_s, CandidateA);
+    CandidateB = text(u"CandidateB"_s, CandidateB);
+    CandidateC = text(u"CandidateC"_s, CandidateC);
+    CandidateD = text(u"CandidateD"_s, CandidateD);
+    CandidateE = text(u"CandidateE"_s, CandidateE);
+    CandidateF = text(u"CandidateF"_s, CandidateF);
+    if (version >= kVersionWithOptionCount)
+        Bak_Answer_Num = ini.ReadInteger(section, u"Bak_Answer_Num"_s, Bak_Answer_Num);
+    Answer = text(u"Answer"_s, Answer);
+    if (version >= kVersionWithAnswerContent)
+        AnswerContent = blob(u"AnswerContent"_s, AnswerContent);
+    AnswerAna = blob(u"AnswerAna"_s, AnswerAna);
+    TimeLimit = ini.ReadInteger(section, u"TimeLimit"_s, TimeLimit);
+    Memo = text(u"Memo"_s, Memo);
+    QueslibSrcId = ini.ReadInteger(section, u"QueslibSrcId"_s, QueslibSrcId);
+    Orgid = ini.ReadInteger(section, u"Orgid"_s, Orgid);
+    CreateDate = ini.ReadDateTime(section, u"CreateDate"_s, CreateDate);
+    Selected = ini.ReadBool(section, u"Selected"_s, Selected);
+    Creator = ini.ReadInteger(section, u"Creator"_s, Creator);
+    DataLevel = quint8(ini.ReadInteger(section, u"DataLevel"_s, DataLevel));
+    Qno = ini.ReadInteger(section, u"Qno"_s, Qno);
+    Title = text(u"Title"_s, Title);
+    KeyWord = ini.ReadString(section, u"KeyWord"_s, KeyWord);
+    Tags = ini.ReadString(section, u"Tags"_s, Tags);
+    DifficultLevel = quint8(ini.ReadInteger(section, u"DifficultLevel"_s, DifficultLevel));
+    IsMain = ini.ReadBool(section, u"IsMain"_s, IsMain);
+    PID = ini.ReadInteger(section, u"PID"_s, PID);
+    if (version >= kVersionWithGroup) {
+        GroupID = ini.ReadInteger(section, u"GroupID"_s, GroupID);
+        GroupName = ini.ReadString(section, u"GroupName"_s, GroupName);
+    }
+    if (version >= kVersionWithMediaFile) {
+        MediaFile = ini.ReadString(section, u"MediaFile"_s, MediaFile);
+        QuesCategoryid = ini.ReadInteger(section, u"QuesCategoryid"_s, QuesCategoryid);
+    }
+    if (fromDatabase) {
+        ShareMode = ini.ReadInteger(section, u"ShareMode"_s, 0);
+        LibTypeID = ini.ReadInteger(section, u"LibTypeID"_s, 0);
+        FromLibrary = ShareMode > 0 || LibTypeID > 0;
+    }
+}
+
+void TQ8ExamQuestion::SaveToIni(IniFile &ini, const QString &section)
+{
+    if (dynamic_cast<TOraDBIniFile *>(&ini)) {
+        SaveToDatabase(ini, section);
+        return;
+    }
+    const auto text = [&](const QString &key, const QString &value) {
+        QuestionIniText::write(ini, section, key, value);
+    };
+    ini.WriteString(section, u"Ver"_s, kVerifyTag);
+    ini.WriteInteger(section, u"Id"_s, Id);
+    ini.WriteInteger(section, u"ExamSheetId"_s, ExamSheetId);
+    ini.WriteInteger(section, u"QuestionType"_s, QuestionType);
+    text(u"Content"_s, Content);
+    ini.WriteString(section, u"CourseName"_s, CourseName);
+    ini.WriteFloat(section, u"Score"_s, Score);
+    text(u"CandidateA"_s, CandidateA);
+    text(u"CandidateB"_s, CandidateB);
+    text(u"CandidateC"_s, CandidateC);
+    text(u"CandidateD"_s, CandidateD);
+    text(u"CandidateE"_s, CandidateE);
+    text(u"CandidateF"_s, CandidateF);
+    ini.WriteInteger(section, u"Bak_Answer_Num"_s, Bak_Answer_Num);
+    text(u"Answer"_s, Answer);
+    text(u"AnswerContent"_s, AnswerContent);
+    text(u"AnswerAna"_s, AnswerAna);
+    ini.WriteInteger(section, u"TimeLimit"_s, TimeLimit);
+    text(u"Memo"_s, Memo);
+    ini.WriteInteger(section, u"QueslibSrcId"_s, QueslibSrcId);
+    ini.WriteInteger(section, u"Orgid"_s, Orgid);
+    ini.WriteDateTime(section, u"CreateDate"_s, CreateDate);
+    ini.WriteBool(section, u"Selected"_s, Selected);
+    ini.WriteInteger(section, u"Creator"_s, Creator);
+    ini.WriteInteger(section, u"DataLevel"_s, DataLevel);
+    ini.WriteInteger(section, u"Qno"_s, Qno);
+    text(u"Title"_s, Title);
+    ini.WriteString(section, u"KeyWord"_s, KeyWord);
+    ini.WriteString(section, u"Tags"_s, Tags);
+    ini.WriteInteger(section, u"DifficultLevel"_s, DifficultLevel);
+    ini.WriteBool(section, u"IsMain"_s, IsMain);
+    ini.WriteInteger(section, u"PID"_s, PID);
+    ini.WriteInteger(section, u"GroupID"_s, GroupID);
+    ini.WriteString(section, u"GroupName"_s, GroupName);
+    ini.WriteString(section, u"MediaFile"_s, MediaFile);
+    ini.WriteInteger(section, u"QuesCategoryid"_s, QuesCategoryid);
+}
+
+void TQ8ExamQuestion::SaveToDatabase(IniFile &ini, const QString &)
+{
+    TOraDBIniFile &db = requireDatabase(ini);
+    if (!Modified)
+        return;
+    NormalizeForSave();
+    if (FromLibrary)
+        saveToLibrary(db);
+    else
+        saveToSheet(db);
+}
+
+void TQ8ExamQuestion::saveToSheet(TOraDBIniFile &db)
+{
+    const QuestionBinds binds = QuestionColumns::sheetRow(*this);
+    db.ExecuteSection(u"TQ8ExamQuestion"_s, kSheetSaveStatement, binds.names, binds.values);
+    const int savedId = int(db.ReadOutput(u"res_id"_s).toInteger());
+    if (DataLevel == DataLevel::Deleted)
+        return;
+    db.ExecuteSection(u"TQ8ExamQuestion"_s, kSheetAfterSaveStatement, {u"id"_s, u"userid"_s},
+                      {savedId, signedInTeacher().userId});
+    applyIdAfterInsert(savedId);
+}
+
+void TQ8ExamQuestion::saveToLibrary(TOraDBIniFile &db)
+{
+    const QuestionBinds binds = QuestionColumns::libraryRow(*this);
+    db.ExecuteSection(u"TQ8ExamQuestion"_s, kLibrarySaveStatement, binds.names, binds.values);
+    if (DataLevel == DataLevel::Deleted)
+        return;
+    const int savedId = int(db.ReadOutput(u"res_id"_s).toInteger());
+    const QString action = DataLevel == DataLevel::New ? u"New"_s : u"Modify"_s;
+    db.ExecuteSection(u"TQ8ExamQuestion"_s, kLibraryAfterSaveStatement,
+                      {u"act"_s, u"quesid"_s, u"typeid"_s, u"schoolid"_s},
+                      {action, savedId, LibTypeID, LibrarySchoolId});
+    applyIdAfterInsert(savedId);
+}
+
+void TQ8ExamQuestion::applyIdAfterInsert(int newId)
+{
+    if (DataLevel == DataLevel::New)
+        Id = newId;
+    DataLevel = DataLevel::afterSave(DataLevel);
+}
+
+void TQ8ExamQuestion::NormalizeForSave()
+{
+    if (!Content.isEmpty() && !CandidateA.isEmpty()) {
+        Title = RenderText(false, false, true);
+        CandidateA.clear();
+        CandidateB.clear();
+        CandidateC.clear();
+        CandidateD.clear();
+        CandidateE.clear();
+        CandidateF.clear();
+    }
+    if (Gbk::byteLength(Title) <= kTitleMaxBytes)
+        return;
+    if (Content.isEmpty())
+        Content = RenderHtml();
+    Title = Gbk::truncated(Title, kTitleMaxBytes);
+}
+
+QString TQ8ExamQuestion::RenderText(bool numbered, bool withAnswer, bool compact) const
+{
+    return QuestionRender::text(*this, numbered, withAnswer, compact);
+}
+
+QString TQ8ExamQuestion::RenderHtml() const
+{
+    return QuestionRender::html(*this);
+}
+
+void TQ8ExamQuestion::DeleteMediaFile()
+{
+    if (MediaFile.isEmpty() || HasAttachmentTag() || !QuestionMediaFolders::owns(MediaFile))
+        return;
+    if (QFile::remove(MediaFile))
+        MediaFile.clear();
+}
+
+bool TQ8ExamQuestion::Lock(int timeoutMs)
+{
+    if (!m_recordLock)
+        m_recordLock = std::make_unique<QMutex>();
+    return m_recordLock->tryLock(timeoutMs);
+}
+
+void TQ8ExamQuestion::Unlock()
+{
+    if (m_recordLock)
+        m_recordLock->unlock();
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "model/data_level.h"
+#include "model/question_type.h"
+#include "platform/ole_date.h"
+
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+class IniFile;
+class QMutex;
+class TOraDBIniFile;
+
+// One question of an exam sheet or of the question library: the record that loads and
+// saves itself to the three ini containers and carries its pending database operation.
+// Knowledge points, attachments beyond the media file text and comments live elsewhere.
+class TQ8ExamQuestion
+{
+public:
+    static inline const QString kVerifyTag = QStringLiteral("Q8Ques");
+    static constexpr int kTitleMaxBytes = 2000;
+    static constexpr int kDefaultShareMode = 10;
+    static inline const QString kAttachmentTagStart = QStringLiteral("[Q8Q_ATTACH_FILE=");
+    // The school of the last library question the page bridge asked for; the library's
+    // post-processing files new questions under it.
+    static inline int LibrarySchoolId = 0;
+
+    TQ8ExamQuestion();
+    virtual ~TQ8ExamQuestion();
+    TQ8ExamQuestion(const TQ8ExamQuestion &) = delete;
+    TQ8ExamQuestion &operator=(const TQ8ExamQuestion &) = delete;
+
+    virtual std::unique_ptr<TQ8ExamQuestion> Create() const;
+    // Defaults for every field; leaves Modified alone and deletes an owned media file.
+    virtual void Clear();
+    // Copies every field but Modified and the lock; no source resets like Clear.
+    virtual void Assign(const TQ8ExamQuestion *source);
+    // From the database container: the columns of its current row.
+    virtual void LoadFromIni(IniFile &ini, const QString &section);
+    // To the database container: SaveToDatabase.
+    virtual void SaveToIni(IniFile &ini, const QString &section);
+    // Only when Modified; the caller commits. Ids and DataLevel change only on success.
+    virtual void SaveToDatabase(IniFile &ini, const QString &section);
+
+    // Folds options into the stem when there is rich content and keeps Title within
+    // kTitleMaxBytes without splitting a character.
+    void NormalizeForSave();
+    QString RenderText(bool numbered, bool withAnswer, bool compact) const;
+    QString RenderHtml() const;
+    // Deletes MediaFile only when it is a file the program created in its own folders
+    // (QuestionMediaFolders); anything else is left alone and the text kept.
+    void DeleteMediaFile();
+    bool HasAttachmentTag() const { return MediaFile.startsWith(kAttachmentTagStart); }
+
+    bool Lock(int timeoutMs);
+    void Unlock();
+
+    // Persisted fields.
+    int Id = 0;
+    int ExamSheetId = 0;
+    quint8 QuestionType = QuestionType::Single;
+    QString Content;
+    QString CourseName;
+    double Score = 0;
+    QString CandidateA;
+    QString CandidateB;
+    QString CandidateC;
+    QString CandidateD;
+    QString CandidateE;
+    QString CandidateF;
+    int Bak_Answer_Num = QuestionType::kDefaultOptionCount;
+    QString Answer;
+    QString AnswerContent;
+    QString AnswerAna;
+    int TimeLimit = 0; // seconds; 0 or less: the sheet's default
+    QString Memo;
+    int QueslibSrcId = 0;
+    int Orgid = 0;
+    OleDate CreateDate;
+    bool Selected = false;
+    int Creator = 0;
+    quint8 DataLevel = DataLevel::Stored;
+    int Qno = 0;
+    QString Title;
+    QString KeyWord;
+    QString Tags;
+    quint8 DifficultLevel = 0;
+    bool IsMain = false;
+    int PID = 0;
+    int GroupID = 0;
+    QString GroupName;
+    QString MediaFile;
+    int QuesCategoryid = 0;
+    // Read from the database container only.
+    int ShareMode = kDefaultShareMode;
+    int LibTypeID = 0;
+
+    // Transient fields.
+    bool Modified = false;
+    bool FromLibrary = false;
+    bool PageStart = false;
+    bool SavedInBatch = false;
+    double ErrorRate = 0;
+    int ListPosition = 0;
+    QString DisplayText;
+    QRect LayoutRect{QPoint(0, 0), QPoint(500, 50)};
+
+private:
+    void load(IniFile &ini, const QString &section, bool fromDatabase);
+    void saveToSheet(TOraDBIniFile &db);
+    void saveToLibrary(TOraDBIniFile &db);
+    void applyIdAfterInsert(int newId);
+
+    std::unique_ptr<QMutex> m_recordLock;
+};

@@ -1,0 +1,177 @@
+#include "model/exam_question_list.h"
+
+#include "model/exam_question.h"
+#include "model/question_list_save.h"
+#include "platform/lectern_error.h"
+#include "storage/ora_db_ini_file.h"
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kItemCountKey = u"ItemCount"_s;
+const QString kItemSectionSuffix = u"Item"_s;
+
+} // namespace
+
+TQ8ExamQuestionList::~TQ8ExamQuestionList()
+{
+    Clear();
+}
+
+void TQ8ExamQuestionList::LoadFromIni(IniFile &ini, const QString &section)
+{
+    Clear();
+    if (auto *db = dynamic_cast<TOraDBIniFile *>(&ini)) {
+        for (; !db->Eof(); db->Next())
+            Add()->LoadFromIni(ini, section);
+    } else {
+        const int count = ini.ReadInteger(section, kItemCountKey, 0);
+        for (int i = 0; i < count; ++i)
+            Add()->LoadFromIni(ini, section + kItemSectionSuffix + QString::number(i));
+    }
+    for (size_t i = 0; i < m_items.size(); ++i)
+        m_items[i]->ListPosition = int(i) + 1;
+}
+
+void TQ8ExamQuestionList::SaveToIni(IniFile &ini, const QString &section)
+{
+    if (dynamic_cast<TOraDBIniFile *>(&ini)) {
+        SaveToDatabase(ini);
+        return;
+    }
+    ini.WriteInteger(section, kItemCountKey, Count());
+    for (int i = 0; i < Count(); ++i)
+        m_items[size_t(i)]->SaveToIni(ini, section + kItemSectionSuffix + QString::number(i));
+}
+
+void TQ8ExamQuestionList::SaveToDatabase(IniFile &ini)
+{
+    auto *db = dynamic_cast<TOraDBIniFile *>(&ini);
+    if (!db)
+        throw LecternError(u"TOraDBIniFile is Required."_s);
+    TQ8QuestionListSave(*db, m_items, m_deleted).Run();
+}
+
+TQ8ExamQuestion *TQ8ExamQuestionList::Add()
+{
+    auto *question = new TQ8ExamQuestion;
+    question->Clear();
+    question->Id = nextTemporaryId();
+    question->DataLevel = DataLevel::New;
+    m_items.push_back(question);
+    return question;
+}
+
+void TQ8ExamQuestionList::Append(TQ8ExamQuestion *question)
+{
+    m_items.push_back(question);
+}
+
+int TQ8ExamQuestionList::nextTemporaryId()
+{
+    // A loaded file may hold unsaved questions with temporary ids of an earlier run.
+    do
+        ++Counter;
+    while (idInUse(-Counter));
+    return -Counter;
+}
+
+bool TQ8ExamQuestionList::idInUse(int id) const
+{
+    const auto hasId = [id](const TQ8ExamQuestion *question) { return question->Id == id; };
+    return std::any_of(m_items.begin(), m_items.end(), hasId) || std::any_of(m_deleted.begin(), m_deleted.end(), hasId);
+}
+
+TQ8ExamQuestion *TQ8ExamQuestionList::FindByQno(int qno) const
+{
+    const auto found = std::find_if(m_items.begin(), m_items.end(), [qno](auto *q) { return q->Qno == qno; });
+    return found == m_items.end() ? nullptr : *found;
+}
+
+TQ8ExamQuestion *TQ8ExamQuestionList::FindById(int id) const
+{
+    const auto found = std::find_if(m_items.begin(), m_items.end(), [id](auto *q) { return q->Id == id; });
+    return found == m_items.end() ? nullptr : *found;
+}
+
+void TQ8ExamQuestionList::Delete(int index)
+{
+    CollectDeleted = true;
+    TQ8ExamQuestion *question = m_items.at(size_t(index));
+    m_items.erase(m_items.begin() + index);
+    if (m_current == question)
+        m_current = nullptr;
+    if (question->DataLevel == DataLevel::New) {
+        release(question);
+    } else {
+        question->DataLevel = DataLevel::Deleted;
+        question->Modified = true;
+        m_deleted.push_back(question);
+    }
+    CollectDeleted = false;
+}
+
+bool TQ8ExamQuestionList::IsModified() const
+{
+    return !m_deleted.empty() || std::any_of(m_items.begin(), m_items.end(), [](auto *q) { return q->Modified; });
+}
+
+void TQ8ExamQuestionList::ClearModified(bool keep)
+{
+    if (keep)
+        return;
+    for (TQ8ExamQuestion *question : m_items)
+        question->Modified = false;
+    for (TQ8ExamQuestion *question : m_deleted)
+        release(question);
+    m_deleted.clear();
+}
+
+void TQ8ExamQuestionList::Renumber()
+{
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        TQ8ExamQuestion &question = *m_items[i];
+        if (question.Qno == int(i) + 1)
+            continue;
+        question.Qno = int(i) + 1;
+        question.Modified = true;
+        if (question.DataLevel == DataLevel::Stored)
+            question.DataLevel = DataLevel::Changed;
+    }
+}
+
+void TQ8ExamQuestionList::SortByErrorRate()
+{
+    std::stable_sort(m_items.begin(), m_items.end(), [](const TQ8ExamQuestion *a, const TQ8ExamQuestion *b) {
+        if (a->ErrorRate != b->ErrorRate)
+            return a->ErrorRate > b->ErrorRate;
+        return a->Qno < b->Qno;
+    });
+}
+
+void TQ8ExamQuestionList::RestoreOrder()
+{
+    std::stable_sort(m_items.begin(), m_items.end(), [](const TQ8ExamQuestion *a, const TQ8ExamQuestion *b) {
+        return a->ListPosition < b->ListPosition;
+    });
+}
+
+void TQ8ExamQuestionList::Clear()
+{
+    for (TQ8ExamQuestion *question : m_items)
+        release(question);
+    for (TQ8ExamQuestion *question : m_deleted)
+        release(question);
+    m_items.clear();
+    m_deleted.clear();
+    m_current = nullptr;
+}
+
+void TQ8ExamQuestionList::release(TQ8ExamQuestion *question) const
+{
+    if (OwnsItems)
+        delete question;
+}

@@ -1,0 +1,100 @@
+#include "model/question_list_save.h"
+
+#include "model/exam_question.h"
+#include "model/question_batch.h"
+#include "storage/ora_db_ini_file.h"
+
+#include <algorithm>
+
+TQ8QuestionListSave::TQ8QuestionListSave(TOraDBIniFile &db, const std::vector<TQ8ExamQuestion *> &items,
+                                         const std::vector<TQ8ExamQuestion *> &deleted)
+    : m_db(db), m_items(items), m_deleted(deleted)
+{
+    for (const auto *list : {&items, &deleted}) {
+        for (TQ8ExamQuestion *question : *list)
+            m_pending.push_back({question, question->Id, question->DataLevel, question->PID});
+    }
+}
+
+void TQ8QuestionListSave::Run()
+{
+    try {
+        runAll();
+    } catch (...) {
+        restore();
+        throw;
+    }
+}
+
+void TQ8QuestionListSave::runAll()
+{
+    for (TQ8ExamQuestion *question : m_deleted)
+        question->SaveToDatabase(m_db, {});
+    for (TQ8ExamQuestion *question : m_items)
+        question->SavedInBatch = false;
+
+    std::vector<TQ8ExamQuestion *> batch;
+    for (TQ8ExamQuestion *question : m_items) {
+        if (!question->Modified || question->FromLibrary)
+            continue;
+        batch.push_back(question);
+        if (batch.size() == size_t(TQ8QuestionBatch::kMaxRows))
+            sendBatch(batch);
+    }
+    sendBatch(batch);
+
+    for (TQ8ExamQuestion *question : m_items) {
+        if (!question->SavedInBatch && question->Modified)
+            saveOne(question);
+    }
+    // Each is written at most once more: its parent has its id by now.
+    const std::vector<TQ8ExamQuestion *> again = std::move(m_writeAgain);
+    for (TQ8ExamQuestion *question : again)
+        question->SaveToDatabase(m_db, {});
+}
+
+void TQ8QuestionListSave::sendBatch(std::vector<TQ8ExamQuestion *> &batch)
+{
+    if (batch.empty())
+        return;
+    const TQ8QuestionBatch::NewIds newIds = TQ8QuestionBatch::Send(m_db, batch);
+    for (const auto &[temporaryId, newId] : newIds)
+        followNewId(temporaryId, newId);
+    m_written.insert(batch.begin(), batch.end());
+    batch.clear();
+}
+
+void TQ8QuestionListSave::saveOne(TQ8ExamQuestion *question)
+{
+    const int idBefore = question->Id;
+    const bool inserts = question->DataLevel == DataLevel::New;
+    question->SaveToDatabase(m_db, {});
+    if (inserts)
+        followNewId(idBefore, question->Id);
+    m_written.insert(question);
+}
+
+void TQ8QuestionListSave::followNewId(int temporaryId, int newId)
+{
+    // Stored ids are positive: only a temporary id can name a parent that is not stored yet.
+    if (temporaryId >= 0 || temporaryId == newId)
+        return;
+    for (TQ8ExamQuestion *question : m_items) {
+        if (question->PID != temporaryId)
+            continue;
+        question->PID = newId;
+        if (m_written.contains(question) &&
+            std::find(m_writeAgain.begin(), m_writeAgain.end(), question) == m_writeAgain.end())
+            m_writeAgain.push_back(question);
+    }
+}
+
+void TQ8QuestionListSave::restore()
+{
+    for (const Pending &pending : m_pending) {
+        pending.question->Id = pending.id;
+        pending.question->DataLevel = pending.dataLevel;
+        pending.question->PID = pending.pid;
+        pending.question->SavedInBatch = false;
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class TQ8ExamQuestion;
+
+// The plain-text and HTML forms of a question shown in lists, on terminals and in the
+// sheet designer. Texts use "\r\n" line ends; widths count GBK bytes.
+namespace QuestionRender {
+
+inline constexpr int kNumberWidthBytes = 3;
+inline constexpr int kFactWidthBytes = 11;
+
+QString text(const TQ8ExamQuestion &question, bool numbered, bool withAnswer, bool compact);
+// Empty when the question has neither stem nor options.
+QString html(const TQ8ExamQuestion &question);
+QString plainTextToHtml(const QString &text);
+
+} // namespace QuestionRender

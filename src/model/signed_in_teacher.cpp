@@ -1,0 +1,7 @@
+#include "model/signed_in_teacher.h"
+
+SignedInTeacher &signedInTeacher()
+{
+    static SignedInTeacher teacher;
+    return teacher;
+}

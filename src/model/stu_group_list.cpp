@@ -1,0 +1,96 @@
+#include "model/stu_group_list.h"
+
+#include "model/data_level.h"
+#include "model/stu_group.h"
+#include "model/stu_group_temp_ids.h"
+#include "model/student_record_container.h"
+#include "storage/ora_db_ini_file.h"
+
+using namespace StudentRecordContainer;
+
+TQ8StuGroupList::TQ8StuGroupList(TQ8StuGroup *owner) : m_owner(owner) {}
+
+TQ8StuGroupList::~TQ8StuGroupList() = default;
+
+TQ8StuGroup *TQ8StuGroupList::Add()
+{
+    auto &group = m_items.emplace_back(std::make_unique<TQ8StuGroup>());
+    group->Clear();
+    group->Id = StuGroupTempIds::next();
+    group->DataLevel = DataLevel::New;
+    group->Parent = m_owner;
+    return group.get();
+}
+
+void TQ8StuGroupList::Clear()
+{
+    m_items.clear();
+}
+
+TQ8StuGroup *TQ8StuGroupList::FindByCaption(const QString &caption, const QString &typeName) const
+{
+    for (const auto &group : m_items)
+        if (!group->IsDeleted() && group->Caption == caption && (typeName.isEmpty() || group->TypeName == typeName))
+            return group.get();
+    return nullptr;
+}
+
+TQ8StuGroup *TQ8StuGroupList::FindByFullName(const QString &fullName) const
+{
+    for (const auto &group : m_items)
+        if (!group->IsDeleted() && group->FullName() == fullName)
+            return group.get();
+    return nullptr;
+}
+
+bool TQ8StuGroupList::IsModified() const
+{
+    for (const auto &group : m_items)
+        if (group->IsModified())
+            return true;
+    return false;
+}
+
+void TQ8StuGroupList::ClearModified(bool keep)
+{
+    if (keep)
+        return;
+    for (const auto &group : m_items)
+        if (group->IsModified())
+            group->ClearModified(false);
+}
+
+bool TQ8StuGroupList::HasPendingUpload() const
+{
+    for (const auto &group : m_items)
+        if (group->HasPendingUpload())
+            return true;
+    return false;
+}
+
+void TQ8StuGroupList::PrepareUpload(bool on)
+{
+    for (const auto &group : m_items)
+        group->PrepareUpload(on);
+}
+
+void TQ8StuGroupList::LoadFromIni(IniFile &ini, const QString &section)
+{
+    m_items.clear();
+    if (TOraDBIniFile *db = database(ini)) {
+        for (int i = 0; !db->Eof(); db->Next(), ++i)
+            Add()->LoadFromIni(ini, itemSection(section, i));
+        return;
+    }
+    const int count = ini.ReadInteger(section, kItemCountKey, 0);
+    for (int i = 0; i < count; ++i)
+        Add()->LoadFromIni(ini, itemSection(section, i));
+}
+
+void TQ8StuGroupList::SaveToIni(IniFile &ini, const QString &section)
+{
+    if (!database(ini))
+        ini.WriteInteger(section, kItemCountKey, Count());
+    for (int i = 0; i < Count(); ++i)
+        Items(i)->SaveToIni(ini, itemSection(section, i));
+}

@@ -1,0 +1,238 @@
+#include "model/student_info_list.h"
+
+#include "model/student_info.h"
+#include "model/student_record_container.h"
+#include "storage/ora_db_ini_file.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace StudentRecordContainer;
+
+namespace {
+
+const QString kUploadedPictureMark = u"ANSWER_TYPE=UPLOAD_PIC"_s;
+constexpr int kLastChoiceType = 3;
+constexpr int kTestResultCount = 11; // 0 to 10
+
+QString summaryLine(const QString &title, const QStringList &names)
+{
+    QString line = title;
+    for (const QString &name : names)
+        line += name + u' ';
+    return line + u"(共"_s + QString::number(names.size()) + u"人)\r\n"_s;
+}
+
+} // namespace
+
+TQ8CStudentInfoList::TQ8CStudentInfoList() = default;
+TQ8CStudentInfoList::~TQ8CStudentInfoList() = default;
+
+TQ8CStudentInfo *TQ8CStudentInfoList::Add()
+{
+    return m_items.emplace_back(std::make_unique<TQ8CStudentInfo>(this)).get();
+}
+
+void TQ8CStudentInfoList::Clear()
+{
+    m_items.clear();
+}
+
+TQ8CStudentInfo *TQ8CStudentInfoList::FindByPodNo(int podNo) const
+{
+    for (const auto &student : m_items)
+        if (student->PodNo == podNo)
+            return student.get();
+    return nullptr;
+}
+
+TQ8CStudentInfo *TQ8CStudentInfoList::FindById(int id) const
+{
+    for (const auto &student : m_items)
+        if (student->Id == id)
+            return student.get();
+    return nullptr;
+}
+
+TQ8CStudentInfo *TQ8CStudentInfoList::FindByStudentNo(const QString &studentNo) const
+{
+    for (const auto &student : m_items)
+        if (student->StudentNo == studentNo)
+            return student.get();
+    return nullptr;
+}
+
+TQ8CStudentInfo *TQ8CStudentInfoList::FindByUserName(const QString &userName) const
+{
+    for (const auto &student : m_items)
+        if (student->UserName == userName)
+            return student.get();
+    return nullptr;
+}
+
+int TQ8CStudentInfoList::AssignPodNumbers()
+{
+    QSet<int> used;
+    for (const auto &student : m_items)
+        if (student->PodNo >= 1)
+            used.insert(student->PodNo);
+    int changed = 0;
+    const auto give = [&](TQ8CStudentInfo &student, int podNo) {
+        student.PodNo = podNo;
+        student.PodStatus = TQ8CStudentInfo::kNotPaired;
+        student.Modified = true;
+        used.insert(podNo);
+        ++changed;
+    };
+    for (const auto &student : m_items)
+        if (student->PodNo < 1 && student->SeatNo > 0 && !used.contains(student->SeatNo))
+            give(*student, student->SeatNo);
+    int highest = 0;
+    for (const auto &student : m_items)
+        highest = std::max(highest, student->PodNo);
+    for (const auto &student : m_items)
+        if (student->PodNo < 1)
+            give(*student, ++highest);
+    return changed;
+}
+
+int TQ8CStudentInfoList::ClearPodNumbers()
+{
+    int changed = 0;
+    for (const auto &student : m_items) {
+        if (student->PodNo <= 0)
+            continue;
+        student->PodNo = 0;
+        student->PodStatus.clear();
+        student->Modified = true;
+        ++changed;
+    }
+    return changed;
+}
+
+int TQ8CStudentInfoList::PodNumbersFromSeats()
+{
+    int changed = 0;
+    for (const auto &student : m_items) {
+        if (student->PodNo == student->SeatNo)
+            continue;
+        student->PodNo = student->SeatNo;
+        student->PodStatus = student->PodNo < 1 ? QString() : TQ8CStudentInfo::kNotPaired;
+        student->Modified = true;
+        ++changed;
+    }
+    return changed;
+}
+
+bool TQ8CStudentInfoList::AllHavePods() const
+{
+    return std::all_of(m_items.begin(), m_items.end(), [](const auto &student) { return student->PodNo >= 1; });
+}
+
+void TQ8CStudentInfoList::ResetAnswers()
+{
+    for (const auto &student : m_items) {
+        student->Answer.clear();
+        student->AnswerCount = 0;
+        student->AnswerTime = {};
+        if (student->Status == 2 || student->Status == 3)
+            student->Status = 1;
+    }
+}
+
+QList<QPair<QString, int>> TQ8CStudentInfoList::AnswerDistribution(std::optional<int> questionType) const
+{
+    const bool openQuestion = questionType && (*questionType == 0 || *questionType > kLastChoiceType);
+    QMap<QString, int> counts;
+    for (const auto &student : m_items) {
+        QString label = student->Answer.trimmed();
+        if (label.isEmpty())
+            label = kAbsentLabel;
+        else if (label == u"-"_s)
+            label = kUnansweredLabel;
+        else if (label.contains(kUploadedPictureMark))
+            label = kPictureLabel;
+        else if (openQuestion)
+            label = kTextLabel;
+        ++counts[label];
+    }
+    QList<QPair<QString, int>> distribution;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.key() != kAbsentLabel)
+            distribution.append({it.key(), it.value()});
+    if (counts.contains(kAbsentLabel))
+        distribution.append({kAbsentLabel, counts.value(kAbsentLabel)});
+    return distribution;
+}
+
+QString TQ8CStudentInfoList::DeviceTestSummary() const
+{
+    QList<QStringList> byResult(kTestResultCount);
+    QStringList unknown;
+    for (const auto &student : m_items) {
+        const int result = student->TestResult;
+        (result >= 0 && result < kTestResultCount ? byResult[result] : unknown).append(student->Name);
+    }
+    QString text;
+    for (int result = 0; result < TQ8CStudentInfo::kTestTooSlow; ++result)
+        if (!byResult.at(result).isEmpty())
+            text += summaryLine(QString::number(result) + u"按键："_s, byResult.at(result));
+    text += summaryLine(u"延时超时："_s, byResult.at(TQ8CStudentInfo::kTestTooSlow));
+    text += summaryLine(u"测试通过："_s, byResult.at(TQ8CStudentInfo::kTestPassed));
+    if (!unknown.isEmpty())
+        text += summaryLine(u"未知情况："_s, unknown);
+    return text.trimmed();
+}
+
+int TQ8CStudentInfoList::RespondedCount() const
+{
+    return int(std::count_if(m_items.begin(), m_items.end(), [](const auto &student) { return student->Responded; }));
+}
+
+bool TQ8CStudentInfoList::IsModified() const
+{
+    return std::any_of(m_items.begin(), m_items.end(), [](const auto &student) { return student->Modified; });
+}
+
+void TQ8CStudentInfoList::ClearModified(bool keep)
+{
+    if (keep)
+        return;
+    for (const auto &student : m_items)
+        student->Modified = false;
+}
+
+bool TQ8CStudentInfoList::HasPendingUpload() const
+{
+    return std::any_of(m_items.begin(), m_items.end(), [](const auto &student) { return student->PodChanged; });
+}
+
+void TQ8CStudentInfoList::PrepareUpload(bool on)
+{
+    for (const auto &student : m_items)
+        student->PrepareUpload(on);
+}
+
+void TQ8CStudentInfoList::LoadFromIni(IniFile &ini, const QString &section)
+{
+    m_items.clear();
+    if (TOraDBIniFile *db = database(ini)) {
+        for (int i = 0; !db->Eof(); db->Next(), ++i)
+            Add()->LoadFromIni(ini, itemSection(section, i));
+        return;
+    }
+    const int count = ini.ReadInteger(section, kItemCountKey, 0);
+    for (int i = 0; i < count; ++i)
+        Add()->LoadFromIni(ini, itemSection(section, i));
+}
+
+void TQ8CStudentInfoList::SaveToIni(IniFile &ini, const QString &section)
+{
+    if (!database(ini))
+        ini.WriteInteger(section, kItemCountKey, Count());
+    for (int i = 0; i < Count(); ++i)
+        Items(i)->SaveToIni(ini, itemSection(section, i));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class IniFile;
+class TQ8CStudentInfo;
+
+// The roster of a class; owns its students.
+class TQ8CStudentInfoList
+{
+public:
+    static inline const QString kAbsentLabel = QStringLiteral("缺席");
+    static inline const QString kUnansweredLabel = QStringLiteral("未答");
+    static inline const QString kPictureLabel = QStringLiteral("[答题图片]");
+    static inline const QString kTextLabel = QStringLiteral("[答题文字]");
+
+    TQ8CStudentInfoList();
+    ~TQ8CStudentInfoList();
+    TQ8CStudentInfoList(const TQ8CStudentInfoList &) = delete;
+    TQ8CStudentInfoList &operator=(const TQ8CStudentInfoList &) = delete;
+
+    // A new student: fields zero or empty, QuestionPos 1.
+    TQ8CStudentInfo *Add();
+    void Clear();
+    int Count() const { return int(m_items.size()); }
+    TQ8CStudentInfo *Items(int index) const { return m_items.at(size_t(index)).get(); }
+
+    TQ8CStudentInfo *FindByPodNo(int podNo) const;
+    TQ8CStudentInfo *FindById(int id) const;
+    TQ8CStudentInfo *FindByStudentNo(const QString &studentNo) const;
+    TQ8CStudentInfo *FindByUserName(const QString &userName) const;
+
+    // Each answers the number of students changed.
+    int AssignPodNumbers();
+    int ClearPodNumbers();
+    int PodNumbersFromSeats();
+    bool AllHavePods() const;
+
+    void ResetAnswers();
+    // Each distinct answer label with its count, sorted, "缺席" last. Given the question's
+    // type, answers of open questions (type 0 or above 3) count as "[答题文字]".
+    QList<QPair<QString, int>> AnswerDistribution(std::optional<int> questionType = std::nullopt) const;
+    QString DeviceTestSummary() const;
+    int RespondedCount() const;
+
+    bool IsModified() const;
+    // When keep is false, clears every student's Modified.
+    void ClearModified(bool keep);
+    bool HasPendingUpload() const;
+    void PrepareUpload(bool on);
+
+    // Ini containers: ItemCount and section + "Item" + i; the database container: the rows
+    // of its current section.
+    void LoadFromIni(IniFile &ini, const QString &section);
+    void SaveToIni(IniFile &ini, const QString &section);
+
+private:
+    std::vector<std::unique_ptr<TQ8CStudentInfo>> m_items;
+};
