@@ -15,7 +15,6 @@ public:
     static Parsed parse(const QString &text);
 
     const QString &name() const { return m_name; }
-    bool has(const QString &field) const { return m_fields.contains(field); }
     // The field's value; empty when absent. Field names are upper case.
     QString field(const QString &name) const { return m_fields.value(name); }
 

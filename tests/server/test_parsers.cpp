@@ -51,7 +51,6 @@ TEST(SessionCommand, ReadsNameAndFieldsStrictly)
     EXPECT_EQ(logon.command->name(), u"SESSION_LOGON"_s);
     EXPECT_EQ(logon.command->field(u"MACHINENAME"_s), u"教室[3=x"_s);
     EXPECT_EQ(logon.command->field(u"GUID"_s), u""_s);
-    EXPECT_TRUE(logon.command->has(u"GUID"_s));
 
     struct Case
     {

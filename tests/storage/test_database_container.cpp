@@ -219,3 +219,62 @@ TEST(DatabaseOperations, FreeFileNamesCountUp)
     QFile(folder + u"a[0].doc"_s).open(QIODevice::WriteOnly);
     EXPECT_EQ(DatabaseOperations::freeFileName(folder, u"a.doc"_s), folder + u"a[1].doc"_s);
 }
+
+TEST(DatabaseSessionWithServer, WrongPasswordAndTooOldServerAreRefused)
+{
+    MiddlewareProcess server;
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    ScriptedDialogs dialogs;
+    TOracleSession session(dialogs);
+    session.setLogonUsername(u"teacher"_s);
+    session.setLogonPassword(u"wrong"_s);
+    session.setLogonDatabase(server.address());
+    EXPECT_TRUE(errorText([&] { session.LogOn(); }).startsWith(u"ORA-01017"_s));
+    EXPECT_FALSE(session.connected());
+
+    MiddlewareProcess oldServer({}, u"5.05"_s);
+    ASSERT_TRUE(oldServer.started()) << oldServer.error().toStdString();
+    session.setLogonPassword(u"lectern"_s);
+    session.setLogonDatabase(oldServer.address());
+    EXPECT_EQ(errorText([&] { session.LogOn(); }), u"对不起，程序版本太低无法连接。"_s);
+    EXPECT_FALSE(session.connected());
+}
+
+TEST(DatabaseSessionWithServer, ConnectionCutMidTransactionLosesTheSessionAndCommitsNothing)
+{
+    const QString caption = u"断线测试 "_s + QString::number(QRandomGenerator::global()->generate64(), 16);
+    auto server = std::make_unique<MiddlewareProcess>();
+    ASSERT_TRUE(server->started()) << server->error().toStdString();
+    ScriptedDialogs dialogs;
+    TOracleSession session(dialogs);
+    session.setLogonUsername(u"teacher"_s);
+    session.setLogonPassword(u"lectern"_s);
+    session.setLogonDatabase(server->address());
+    session.LogOn();
+    TQ8OraDBIniFile ini(session);
+    ini.ExecuteSection(u"TQ8StuGroup"_s, u"groups.save"_s,
+                       {u"res_id"_s, u"datalevel"_s, u"pid"_s, u"classid"_s, u"caption"_s, u"typename"_s, u"memo"_s,
+                        u"orgid"_s, u"creatorid"_s, u"createdate"_s},
+                       {-1, 1, 0, kDemoClass, caption, u"分组"_s, QString(), 100, 1001,
+                        QVariant::fromValue(OleDate::fromDateTime(QDateTime::currentDateTime()))});
+    const qint64 id = ini.ReadOutput(u"res_id"_s).toInteger();
+    ASSERT_GT(id, 0);
+
+    server.reset(); // the middleware goes away with the transaction open
+    const QString error = errorText([&] { session.Commit(); });
+    EXPECT_TRUE(error.contains(u"Connection lost."_s) || error.contains(u"Transport disconnected."_s))
+        << error.toStdString();
+    EXPECT_FALSE(session.connected());
+
+    MiddlewareProcess restarted;
+    ASSERT_TRUE(restarted.started());
+    TOracleSession other(dialogs);
+    other.setLogonUsername(u"teacher"_s);
+    other.setLogonPassword(u"lectern"_s);
+    other.setLogonDatabase(restarted.address());
+    other.LogOn();
+    TQ8OraDBIniFile check(other);
+    check.OpenSection(u"TQ8StuGroup"_s, u"groups.children"_s, {u"pid"_s}, {0});
+    for (; !check.Eof(); check.Next())
+        EXPECT_NE(check.ReadInteger({}, u"id"_s, 0), id) << "nothing of the cut session was committed";
+}

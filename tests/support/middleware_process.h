@@ -24,7 +24,7 @@ public:
     }
 
     // Extra lines go into the config file as they are (e.g. "[catalogue]\npath=...").
-    explicit MiddlewareProcess(const QString &extraConfig = {})
+    explicit MiddlewareProcess(const QString &extraConfig = {}, const QString &serverVersion = {})
     {
         const QString connection = databaseConnection();
         if (connection.isEmpty()) {
@@ -40,6 +40,8 @@ public:
         config.write(connection.toUtf8());
         config.write("\n\n[server]\nlog=");
         config.write(logPath().toUtf8());
+        if (!serverVersion.isEmpty())
+            config.write("\nversion=" + serverVersion.toUtf8());
         config.write("\n\n");
         config.write(extraConfig.toUtf8());
         config.close();

@@ -10,6 +10,8 @@ namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("LWF1");
 constexpr quint8 kCompressedFlag = 0x01;
+// Compressing a short payload costs more time than sending its few bytes saves.
+constexpr qsizetype kMinCompressedBytes = 1024;
 
 quint32 crcOf(const QByteArray &bytes)
 {
@@ -37,7 +39,7 @@ QByteArray encode(const QByteArray &payload, Format format)
 {
     QByteArray stored = payload;
     bool compressed = false;
-    if (format == Format::Zipped && !payload.isEmpty()) {
+    if (format == Format::Zipped && payload.size() >= kMinCompressedBytes) {
         uLongf size = compressBound(uLong(payload.size()));
         QByteArray packed(qsizetype(size), Qt::Uninitialized);
         if (compress2(reinterpret_cast<Bytef *>(packed.data()), &size,

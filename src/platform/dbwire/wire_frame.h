@@ -7,7 +7,7 @@
 
 // One frame of the database middleware's wire format, in both directions and on both
 // transports: a fixed header, then the payload, zlib-compressed in the zipped stream
-// format. The header carries both lengths and a CRC-32 of the stored bytes, so that a
+// format when it is 1 KiB or longer. The header carries both lengths and a CRC-32 of the stored bytes, so that a
 // damaged or cut transfer is refused before anything is allocated for it.
 //
 //   offset 0  "LWF1"
