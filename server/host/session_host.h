@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/dbwire/wire_frame.h"
+#include "server/host/session_thread.h"
 #include "server/session/client_session.h"
 
 #include <QHash>
 #include <QObject>
 #include <QSslConfiguration>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -55,7 +55,7 @@ private:
     quint64 m_audsid = 0;
     QString m_token;
     std::shared_ptr<PgCancelSlot> m_cancelSlot;
-    QThread m_thread;
+    SessionThread m_thread;
     SessionWorker *m_worker = nullptr; // lives on m_thread; deleted once that has stopped
     QHash<quint64, Reply> m_waiting; // replies of submitted requests, by request number
     quint64 m_lastRequest = 0;

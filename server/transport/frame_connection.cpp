@@ -9,19 +9,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-constexpr qsizetype kFlagsOffset = 4;
-constexpr char kCompressedFlag = 0x01;
-
-WireFrame::Format formatOf(const QByteArray &frame)
-{
-    return frame.size() > kFlagsOffset && (frame[kFlagsOffset] & kCompressedFlag) ? WireFrame::Format::Zipped
-                                                                                : WireFrame::Format::Binary;
-}
-
-} // namespace
-
 FrameConnection::FrameConnection(QTcpSocket *socket, SessionWorker *session, ServerLog &log, QObject *parent)
     : QObject(parent),
       m_socket(socket),
@@ -46,7 +33,7 @@ void FrameConnection::readFrames()
 {
     m_buffer += m_socket->readAll();
     while (!m_closing) {
-        const WireFrame::Format format = formatOf(m_buffer);
+        const WireFrame::Format format = WireFrame::formatOf(m_buffer);
         const WireFrame::TakeResult taken = WireFrame::take(m_buffer);
         if (taken.needMore)
             return;

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kRequestTimeout = 408;
 constexpr int kServiceUnavailable = 503;
-constexpr qsizetype kFlagsOffset = 4;
-constexpr char kCompressedFlag = 0x01;
 
 QByteArray reasonPhrase(int status)
 {
@@ -118,9 +116,7 @@ void HttpConnection::serve(const HttpRequest &request)
     m_keepAlive = request.keepAlive();
     m_http10 = request.minorVersion == 0;
     QByteArray body = request.body;
-    const auto format = body.size() > kFlagsOffset && (body[kFlagsOffset] & kCompressedFlag)
-        ? WireFrame::Format::Zipped
-        : WireFrame::Format::Binary;
+    const WireFrame::Format format = WireFrame::formatOf(body);
     const WireFrame::TakeResult frame = WireFrame::take(body);
     const QString token = QString::fromLatin1(request.header("x-lectern-session"));
     SessionHost *session = token.isEmpty() ? nullptr : m_registry.find(token);

@@ -77,20 +77,10 @@ void TQ8StuGroupList::PrepareUpload(bool on)
 void TQ8StuGroupList::LoadFromIni(IniFile &ini, const QString &section)
 {
     m_items.clear();
-    if (TOraDBIniFile *db = database(ini)) {
-        for (int i = 0; !db->Eof(); db->Next(), ++i)
-            Add()->LoadFromIni(ini, itemSection(section, i));
-        return;
-    }
-    const int count = ini.ReadInteger(section, kItemCountKey, 0);
-    for (int i = 0; i < count; ++i)
-        Add()->LoadFromIni(ini, itemSection(section, i));
+    StudentRecordContainer::loadList(ini, section, [this] { return Add(); });
 }
 
 void TQ8StuGroupList::SaveToIni(IniFile &ini, const QString &section)
 {
-    if (!database(ini))
-        ini.WriteInteger(section, kItemCountKey, Count());
-    for (int i = 0; i < Count(); ++i)
-        Items(i)->SaveToIni(ini, itemSection(section, i));
+    StudentRecordContainer::saveList(ini, section, Count(), [this](int i) { return Items(i); });
 }

@@ -10,11 +10,12 @@
 #include "model/stu_grp_rel.h"
 #include "model/student_info.h"
 #include "platform/lectern_error.h"
+#include "platform/test_helpers.h"
 #include "platform/text_ini_file.h"
 #include "storage/binary_ini_file.h"
 #include "storage/database_operations.h"
 #include "storage/q8_ora_db_ini_file.h"
-#include "support/middleware_process.h"
+#include "support/database_test.h"
 #include "support/scripted_dialogs.h"
 
 #include <QBuffer>
@@ -53,16 +54,6 @@ void loadBinary(Record &record, QByteArray bytes)
     buffer.open(QIODevice::ReadOnly);
     TBinaryIniFile ini(buffer);
     record.LoadFromIni(ini, u"C"_s);
-}
-
-QString errorText(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const LecternError &error) {
-        return error.text();
-    }
-    return {};
 }
 
 void fillClass(TQ8C_Class &cls)
@@ -153,35 +144,13 @@ TEST(ClassRadioAddress, FreshAddressesAndChannelsAreValid)
     }
 }
 
-class ClassDatabaseTest : public testing::Test
+class ClassDatabaseTest : public DatabaseTest
 {
 protected:
-    static void SetUpTestSuite() { s_server = new MiddlewareProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_server->started()) << s_server->error().toStdString();
-        signIn(m_session);
+        DatabaseTest::SetUp();
         appState().OfflinePreferred = false;
-    }
-
-    void TearDown() override
-    {
-        if (m_session.connected())
-            m_session.Rollback();
-    }
-
-    static void signIn(TOracleSession &session)
-    {
-        session.setLogonUsername(u"teacher"_s);
-        session.setLogonPassword(u"lectern"_s);
-        session.setLogonDatabase(s_server->address());
-        session.LogOn();
     }
 
     void loadClass(TQ8OraDBIniFile &db, TQ8C_Class &cls, int classId)
@@ -189,10 +158,6 @@ protected:
         db.OpenSection(u"TQ8C_Class"_s, u"activities.class"_s, {u"classid"_s}, {classId});
         cls.LoadFromIni(db, u"C"_s);
     }
-
-    static inline MiddlewareProcess *s_server = nullptr;
-    ScriptedDialogs m_dialogs;
-    TOracleSession m_session{m_dialogs};
 };
 
 TEST_F(ClassDatabaseTest, LoadsTheClassWithItsRosterInSeatOrder)

@@ -4,6 +4,7 @@
 #include "model/question_media_folders.h"
 #include "platform/gbk.h"
 #include "platform/lectern_error.h"
+#include "platform/test_helpers.h"
 #include "platform/text_ini_file.h"
 #include "storage/binary_ini_file.h"
 
@@ -68,16 +69,6 @@ QByteArray expectedBytes(const TQ8ExamQuestion &q)
     out.i32(q.Qno).s(q.Title).s(q.KeyWord).s(q.Tags).i32(q.DifficultLevel).b(q.IsMain).i32(q.PID);
     out.i32(q.GroupID).s(q.GroupName).s(q.MediaFile).i32(q.QuesCategoryid);
     return out.bytes();
-}
-
-QString errorText(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const LecternError &error) {
-        return error.text();
-    }
-    return {};
 }
 
 } // namespace

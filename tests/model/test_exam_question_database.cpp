@@ -6,7 +6,7 @@
 #include "model/signed_in_teacher.h"
 #include "platform/lectern_error.h"
 #include "storage/q8_ora_db_ini_file.h"
-#include "support/middleware_process.h"
+#include "support/database_test.h"
 #include "support/scripted_dialogs.h"
 
 #include <QProcess>
@@ -38,36 +38,14 @@ public:
     std::vector<QVariantList> batches;
 };
 
-class ExamQuestionDatabaseTest : public testing::Test
+class ExamQuestionDatabaseTest : public DatabaseTest
 {
 protected:
-    static void SetUpTestSuite() { s_server = new MiddlewareProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_server->started()) << s_server->error().toStdString();
-        signIn(m_session);
+        DatabaseTest::SetUp();
         signedInTeacher().userId = kDemoTeacher;
         signedInTeacher().orgId = 100;
-    }
-
-    void TearDown() override
-    {
-        if (m_session.connected())
-            m_session.Rollback();
-    }
-
-    static void signIn(TOracleSession &session)
-    {
-        session.setLogonUsername(u"teacher"_s);
-        session.setLogonPassword(u"lectern"_s);
-        session.setLogonDatabase(s_server->address());
-        session.LogOn();
     }
 
     // The live row of a sheet question; false when there is none.
@@ -91,10 +69,6 @@ protected:
         q->Modified = true;
         return q;
     }
-
-    static inline MiddlewareProcess *s_server = nullptr;
-    ScriptedDialogs m_dialogs;
-    TOracleSession m_session{m_dialogs};
 };
 
 QString errorText(const std::function<void()> &action)

@@ -35,7 +35,9 @@ TEST(WireFrame, ZippedFramesRoundTripAcrossPartialArrivals)
     const QByteArray payload = QByteArray(5000, 'x') + "tail";
     const QByteArray frame = WireFrame::encode(payload, WireFrame::Format::Zipped);
     EXPECT_LT(frame.size(), payload.size()) << "the zipped format compresses";
-    EXPECT_EQ(frame[4], '\x01');
+    EXPECT_EQ(frame[4], '\x03') << "compressed, zipped format";
+    EXPECT_EQ(WireFrame::formatOf(WireFrame::encode("short", WireFrame::Format::Zipped)), WireFrame::Format::Zipped)
+        << "a short frame travels plain but names its sender's format";
 
     QByteArray buffer;
     for (qsizetype i = 0; i < frame.size() - 1; ++i) {

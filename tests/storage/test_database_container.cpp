@@ -2,9 +2,10 @@
 #include "app/db/oracle_session.h"
 #include "platform/gbk.h"
 #include "platform/lectern_error.h"
+#include "platform/test_helpers.h"
 #include "storage/database_operations.h"
 #include "storage/q8_ora_db_ini_file.h"
-#include "support/middleware_process.h"
+#include "support/database_test.h"
 #include "support/scripted_dialogs.h"
 
 #include <QBuffer>
@@ -23,50 +24,7 @@ constexpr qint64 kDemoClass = 1;
 constexpr qint64 kOtherClass = 2;
 constexpr qint64 kDemoAttachment = 1;
 
-QString errorText(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const LecternError &error) {
-        return error.text();
-    }
-    return {};
-}
-
-class DatabaseContainerTest : public testing::Test
-{
-protected:
-    static void SetUpTestSuite() { s_server = new MiddlewareProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_server->started()) << s_server->error().toStdString();
-        signIn(m_session);
-    }
-
-    void TearDown() override
-    {
-        if (m_session.connected())
-            m_session.Rollback();
-    }
-
-    static void signIn(TOracleSession &session)
-    {
-        session.setLogonUsername(u"teacher"_s);
-        session.setLogonPassword(u"lectern"_s);
-        session.setLogonDatabase(s_server->address());
-        session.LogOn();
-    }
-
-    static inline MiddlewareProcess *s_server = nullptr;
-    ScriptedDialogs m_dialogs;
-    TOracleSession m_session{m_dialogs};
-};
+using DatabaseContainerTest = DatabaseTest;
 
 } // namespace
 

@@ -10,6 +10,8 @@ namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("LWF1");
 constexpr quint8 kCompressedFlag = 0x01;
+constexpr quint8 kZippedFormatFlag = 0x02;
+constexpr qsizetype kFlagsOffset = 4;
 // Compressing a short payload costs more time than sending its few bytes saves.
 constexpr qsizetype kMinCompressedBytes = 1024;
 
@@ -53,12 +55,19 @@ QByteArray encode(const QByteArray &payload, Format format)
     QByteArray frame;
     frame.reserve(kHeaderSize + stored.size());
     frame += kMagic;
-    frame += char(compressed ? kCompressedFlag : 0);
+    frame += char((compressed ? kCompressedFlag : 0) | (format == Format::Zipped ? kZippedFormatFlag : 0));
     appendU32(frame, quint32(payload.size()));
     appendU32(frame, quint32(stored.size()));
     appendU32(frame, crcOf(stored));
     frame += stored;
     return frame;
+}
+
+Format formatOf(const QByteArray &frame)
+{
+    const bool zipped = frame.startsWith(kMagic) && frame.size() > kFlagsOffset
+                        && (quint8(frame[kFlagsOffset]) & (kCompressedFlag | kZippedFormatFlag));
+    return zipped ? Format::Zipped : Format::Binary;
 }
 
 HeaderResult parseHeader(const QByteArray &bytes)
@@ -67,8 +76,8 @@ HeaderResult parseHeader(const QByteArray &bytes)
         return {std::nullopt, u"Frame header is incomplete"_s};
     if (!bytes.startsWith(kMagic))
         return {std::nullopt, u"Not a Lectern wire frame"_s};
-    const quint8 flags = quint8(bytes[4]);
-    if (flags & ~kCompressedFlag)
+    const quint8 flags = quint8(bytes[kFlagsOffset]);
+    if (flags & ~(kCompressedFlag | kZippedFormatFlag))
         return {std::nullopt, u"Unknown frame flags"_s};
     Header header;
     header.compressed = flags & kCompressedFlag;

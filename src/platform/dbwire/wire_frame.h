@@ -11,7 +11,8 @@
 // damaged or cut transfer is refused before anything is allocated for it.
 //
 //   offset 0  "LWF1"
-//          4  flags (bit 0: payload is zlib-compressed)
+//          4  flags (bit 0: payload is zlib-compressed; bit 1: the sender speaks the
+//             zipped stream format, which its answers should use too)
 //          5  payload length before compression, u32 little-endian
 //          9  stored length, u32 little-endian
 //         13  CRC-32 of the stored bytes, u32 little-endian
@@ -27,6 +28,8 @@ enum class Format { Zipped, Binary };
 Format formatFromName(const QString &name);
 
 QByteArray encode(const QByteArray &payload, Format format);
+// The stream format a frame's sender speaks (Binary for bytes that are no frame).
+Format formatOf(const QByteArray &frame);
 
 struct Header
 {
