@@ -297,8 +297,11 @@ TEST_F(ClassDatabaseTest, LockedGroupFailsItsDeletionAndStaysDeleted)
 TEST_F(ClassDatabaseTest, StoreRadioRefusesAKeyAnotherClassHoldsAndDrawsAgain)
 {
     DatabaseOperations operations(m_session);
-    const QString taken = u"$"_s + QString::number(QRandomGenerator::global()->generate() | 0x10000000u, 16).toUpper();
-    ASSERT_EQ(CheckAddress(taken, false), QString());
+    // A fresh valid address each run: the database keeps what earlier runs stored.
+    QString taken;
+    do
+        taken = u"$"_s + QString::number(QRandomGenerator::global()->generate() | 0x10000000u, 16).toUpper();
+    while (!CheckAddress(taken, false).isEmpty());
     const QString key = u"1:"_s + AddressToHex(taken);
     ASSERT_TRUE(operations.StoreRadioForClass(kOtherClass, 0x012A55, taken, key));
     EXPECT_FALSE(operations.StoreRadioForClass(kDemoClass, 0x012A55, taken, key));

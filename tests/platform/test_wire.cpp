@@ -1,33 +1,15 @@
 #include "platform/dbwire/wire_frame.h"
 #include "platform/dbwire/wire_message.h"
-
-#include <QtEndian>
+#include "support/wire_frame_header.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// Builds a frame header by hand, independently of WireFrame::encode.
-QByteArray header(quint8 flags, quint32 payloadLength, quint32 storedLength, quint32 crc)
-{
-    QByteArray bytes = QByteArrayLiteral("LWF1");
-    bytes += char(flags);
-    for (quint32 value : {payloadLength, storedLength, crc}) {
-        char raw[4];
-        qToLittleEndian(value, raw);
-        bytes.append(raw, 4);
-    }
-    return bytes;
-}
-
-} // namespace
-
 TEST(WireFrame, UncompressedLayoutIsByteExact)
 {
     // CRC-32 of "abc" is 0x352441C2.
-    EXPECT_EQ(WireFrame::encode("abc", WireFrame::Format::Binary), header(0, 3, 3, 0x352441C2) + "abc");
+    EXPECT_EQ(WireFrame::encode("abc", WireFrame::Format::Binary), frameHeader(0, 3, 3, 0x352441C2) + "abc");
 }
 
 TEST(WireFrame, ZippedFramesRoundTripAcrossPartialArrivals)
@@ -64,10 +46,10 @@ TEST(WireFrame, DamagedFramesAreRefused)
     const Case cases[] = {
         {"foreign bytes", QByteArrayLiteral("GET / HTTP/1.1\r\n\r\n"), u"Not a Lectern wire frame"_s},
         {"changed payload", flipped, u"Transfer verification failed"_s},
-        {"huge announced size", header(1, 0xFFFFFFFF, 10, 0) + "0123456789", u"Frame is too large"_s},
-        {"unknown flag", header(4, 1, 1, 0) + "a", u"Unknown frame flags"_s},
-        {"lengths disagree", header(0, 2, 1, 0) + "a", u"Frame lengths disagree"_s},
-        {"not zlib", header(1, 5, 5, 0x8587D865) + "hello", u"Transfer verification failed"_s},
+        {"huge announced size", frameHeader(1, 0xFFFFFFFF, 10, 0) + "0123456789", u"Frame is too large"_s},
+        {"unknown flag", frameHeader(4, 1, 1, 0) + "a", u"Unknown frame flags"_s},
+        {"lengths disagree", frameHeader(0, 2, 1, 0) + "a", u"Frame lengths disagree"_s},
+        {"not zlib", frameHeader(1, 5, 5, 0x8587D865) + "hello", u"Transfer verification failed"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

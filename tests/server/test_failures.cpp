@@ -1,25 +1,11 @@
 #include "server/server_test.h"
-
-#include <QtEndian>
+#include "support/wire_frame_header.h"
 
 #include <iostream>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// A frame header written by hand: magic, flags, both lengths, CRC.
-QByteArray frameHeader(quint8 flags, quint32 payloadLength, quint32 storedLength, quint32 crc)
-{
-    QByteArray bytes = QByteArrayLiteral("LWF1");
-    bytes += char(flags);
-    for (quint32 value : {payloadLength, storedLength, crc}) {
-        char raw[4];
-        qToLittleEndian(value, raw);
-        bytes.append(raw, 4);
-    }
-    return bytes;
-}
 
 QByteArray commandFrame(const QString &text)
 {
