@@ -1,6 +1,5 @@
 #include "model/question_batch.h"
 
-#include "app/db/oracle_query.h"
 #include "model/exam_question.h"
 #include "model/question_columns.h"
 #include "model/signed_in_teacher.h"
@@ -13,28 +12,12 @@ namespace {
 
 const QString kIdOutput = u"res_id"_s;
 
-// The ids answered by the statement, read before its section is closed again.
 QList<WireValue> runBatch(TOraDBIniFile &db, const QStringList &names, const QVariantList &columns)
 {
-    const bool nested = db.CurrentQuery() != nullptr;
-    const auto leave = [&] {
-        if (nested)
-            db.CloseSection();
-        else
-            db.ClearStack();
-    };
-    QList<WireValue> ids;
-    try {
-        db.OpenSection(u"TQ8ExamQuestionBatch"_s, TQ8QuestionBatch::kStatement, names, columns);
-        if (!db.CurrentQuery()->VariableIsArray(kIdOutput))
-            throw LecternError(u"意外：批量SQL执行返回单个结果"_s);
-        ids = db.CurrentQuery()->GetVariableArray(kIdOutput);
-    } catch (...) {
-        leave();
-        throw;
-    }
-    leave();
-    return ids;
+    db.ExecuteSection(u"TQ8ExamQuestionBatch"_s, TQ8QuestionBatch::kStatement, names, columns);
+    if (!db.OutputIsArray(kIdOutput))
+        throw LecternError(u"意外：批量SQL执行返回单个结果"_s);
+    return db.ReadOutputArray(kIdOutput);
 }
 
 } // namespace

@@ -146,12 +146,27 @@ void TOraDBIniFile::Rollback()
         m_session.Rollback();
 }
 
-WireValue TOraDBIniFile::ReadOutput(const QString &name) const
+const TOracleQuery &TOraDBIniFile::executed(const QString &name) const
 {
     const TOracleQuery *query = m_lastExecuted ? m_lastExecuted : m_current;
     if (!query)
         throw LecternError(u"变量\"%1\"未声明"_s.arg(name));
-    return query->GetVariable(name);
+    return *query;
+}
+
+WireValue TOraDBIniFile::ReadOutput(const QString &name) const
+{
+    return executed(name).GetVariable(name);
+}
+
+QList<WireValue> TOraDBIniFile::ReadOutputArray(const QString &name) const
+{
+    return executed(name).GetVariableArray(name);
+}
+
+bool TOraDBIniFile::OutputIsArray(const QString &name) const
+{
+    return executed(name).VariableIsArray(name);
 }
 
 bool TOraDBIniFile::skipsSection(const QString &) const

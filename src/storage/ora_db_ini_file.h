@@ -44,6 +44,9 @@ public:
     virtual void Rollback();
     // A bind variable of the last statement after execution (e.g. "res_id").
     virtual WireValue ReadOutput(const QString &name) const;
+    // The same for a batch statement, whose outputs are arrays.
+    QList<WireValue> ReadOutputArray(const QString &name) const;
+    bool OutputIsArray(const QString &name) const;
 
     void ExecuteSection(const QString &name, const QString &statement, const QStringList &bindNames = {},
                         const QVariantList &bindValues = {});
@@ -93,6 +96,7 @@ private:
     void bind(TOracleQuery &query, const QString &name, const QVariant &value);
     void setVariable(const QString &key, WireType type, const WireValue &value);
     void freeTemporaryLobs();
+    const TOracleQuery &executed(const QString &name) const;
 
     TOracleSession &m_session;
     std::vector<std::unique_ptr<Section>> m_stack;
