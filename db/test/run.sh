@@ -279,15 +279,15 @@ expect "question defaults without a group are the sheet's" "10|30|11|" \
     "$(run ops.question_defaults sheetid=1 groupid=0)"
 expect "next sub-question number" "4" "$(run ops.next_sub_question_no parentid=106)"
 
-out="$(run sheets.questions sheetid=1 typename="'随堂练习'" | cut -d'|' -f1,39,40)"
+out="$(run sheets.questions sheetid=1 typename="'随堂练习'" ids=null | cut -d'|' -f1,39,40)"
 expect "sheet questions: ungrouped first, no composite parent, parts under the parent's number" \
     "12|110 111 112 113 101 102 103 104 105 107 108 109" \
     "$(wc -l <<<"$out")|$(cut -d'|' -f1 <<<"$out" | tr '\n' ' ' | sed 's/ $//')"
 expect "a question with an attachment names it" "111|8|[Q8Q_ATTACH_FILE=ct_jg_q8examques_att:1]" "$(grep '^111|' <<<"$out")"
 expect "courseware sheets load without stems, contents and attachments" "||" \
-    "$(run sheets.questions sheetid=1 typename="'互动课件'" | grep '^111|' | cut -d'|' -f40,42,43)"
+    "$(run sheets.questions sheetid=1 typename="'互动课件'" ids=null | grep '^111|' | cut -d'|' -f40,42,43)"
 expect "questions by id" "103 105" \
-    "$(run sheets.questions_by_ids sheetid=1 typename="'随堂练习'" ids="array[105, 103, 201]" | cut -d'|' -f1 | tr '\n' ' ' | sed 's/ $//')"
+    "$(run sheets.questions sheetid=1 typename="'随堂练习'" ids="array[105, 103, 201]" | cut -d'|' -f1 | tr '\n' ' ' | sed 's/ $//')"
 
 size="$(sql -c "select filesize from ct_jg_q8examques_att where ct_jg_q8examques_attid = 1")"
 expect "attachment sizes add the first attachment of each listed question" "$size" \

@@ -190,7 +190,8 @@ TEST_F(ExamQuestionDatabaseTest, SubQuestionsFollowTheirNewParentsId)
 TEST_F(ExamQuestionDatabaseTest, ARowLockedElsewhereFailsTheSaveAndKeepsEverythingPending)
 {
     TQ8OraDBIniFile db(m_session);
-    db.OpenSection(u"TQ8ExamQuestion"_s, u"sheets.questions"_s, {u"sheetid"_s, u"typename"_s}, {kDemoSheet, QString()});
+    db.OpenSection(u"TQ8ExamQuestion"_s, u"sheets.questions"_s, {u"sheetid"_s, u"typename"_s, u"ids"_s},
+                   {kDemoSheet, QString(), QVariant()});
     ASSERT_FALSE(db.Eof());
     const int demoId = db.ReadInteger({}, u"id"_s, 0);
     db.ClearStack();
