@@ -119,6 +119,7 @@ void LocalSettings::LoadSessionSettings()
     s.udpPkgDelayMs = f.ReadInteger(kSession, u"Q8C_UDPPkgDelay"_s, defaults.udpPkgDelayMs);
     s.udpRepeatDelayMs = f.ReadInteger(kSession, u"Q8C_UDPRepeatDelay"_s, defaults.udpRepeatDelayMs);
     s.udpIdleRepeatDelayCycle = f.ReadInteger(kSession, u"Q8C_UDPIdleRepeatDelayCycle"_s, defaults.udpIdleRepeatDelayCycle);
+    s.udpBroadcastAddress = f.ReadString(kSession, u"Q8C_UDPBroadcastAddress"_s, defaults.udpBroadcastAddress);
     s.udpAutoReBroadcast = f.ReadBool(kSession, u"Q8C_UDPAutoReBroadcast"_s, defaults.udpAutoReBroadcast);
     s.useDebug = f.ReadBool(kSession, u"Q8C_UseDebug"_s, defaults.useDebug);
     s.actonceSheetId = f.ReadInteger(kSession, u"Q8C_Actonce_SheetId"_s, defaults.actonceSheetId);

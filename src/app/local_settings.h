@@ -61,6 +61,8 @@ struct SessionSettings
     int udpPkgDelayMs = 10;
     int udpRepeatDelayMs = 50;
     int udpIdleRepeatDelayCycle = 30;
+    // Directed broadcast address of the terminals' subnet; empty: computed from the network.
+    QString udpBroadcastAddress;
     bool udpAutoReBroadcast = false;
     bool useDebug = false;
     int actonceSheetId = 1;

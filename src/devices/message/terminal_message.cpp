@@ -1,0 +1,230 @@
+#include "devices/message/terminal_message.h"
+
+#include "platform/clock.h"
+#include "platform/lectern_error.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QVariant>
+
+#include <array>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Field
+{
+    QStringView key;
+    QString TQ8CMsg::*member;
+};
+
+// The wire order of the members; createTime comes last and is kept by Clear and Assign.
+const std::array<Field, 27> kFields = {{
+    {u"msgid", &TQ8CMsg::msgid},
+    {u"msgfrom", &TQ8CMsg::msgfrom},
+    {u"msgto", &TQ8CMsg::msgto},
+    {u"cmd", &TQ8CMsg::cmd},
+    {u"data", &TQ8CMsg::data},
+    {u"qid", &TQ8CMsg::qid},
+    {u"qno", &TQ8CMsg::qno},
+    {u"sheetno", &TQ8CMsg::sheetno},
+    {u"qcount", &TQ8CMsg::qcount},
+    {u"runmode", &TQ8CMsg::runmode},
+    {u"qtype", &TQ8CMsg::qtype},
+    {u"pageno", &TQ8CMsg::pageno},
+    {u"pagecount", &TQ8CMsg::pagecount},
+    {u"pageinfo", &TQ8CMsg::pageinfo},
+    {u"fileserver", &TQ8CMsg::fileserver},
+    {u"answer_content", &TQ8CMsg::answer_content},
+    {u"time_limit", &TQ8CMsg::time_limit},
+    {u"custom_param1", &TQ8CMsg::custom_param1},
+    {u"custom_param2", &TQ8CMsg::custom_param2},
+    {u"custom_param3", &TQ8CMsg::custom_param3},
+    {u"custom_param4", &TQ8CMsg::custom_param4},
+    {u"content_type", &TQ8CMsg::content_type},
+    {u"content_size", &TQ8CMsg::content_size},
+    {u"content_part", &TQ8CMsg::content_part},
+    {u"content_body", &TQ8CMsg::content_body},
+    {u"lock_pwd", &TQ8CMsg::lock_pwd},
+    {u"createTime", &TQ8CMsg::createTime},
+}};
+constexpr std::size_t kKeptFieldCount = kFields.size() - 1;
+
+const Field *fieldForKey(QStringView key)
+{
+    for (const Field &field : kFields) {
+        if (key.compare(field.key, Qt::CaseInsensitive) == 0)
+            return &field;
+    }
+    return nullptr;
+}
+
+// Terminals read the text with a strict JSON reader: non-ASCII characters stay as they
+// are, and every other control character is escaped so that the object stays valid.
+void appendQuoted(QString &out, QStringView text)
+{
+    out += u'"';
+    QChar previous;
+    for (const QChar ch : text) {
+        switch (ch.unicode()) {
+        case u'"': out += u"\\\""; break;
+        case u'\\': out += u"\\\\"; break;
+        case u'\b': out += u"\\b"; break;
+        case u'\t': out += u"\\t"; break;
+        case u'\n': out += u"\\n"; break;
+        case u'\f': out += u"\\f"; break;
+        case u'\r': out += u"\\r"; break;
+        case u'/':
+            out += previous == u'<' ? u"\\/"_s : u"/"_s;
+            break;
+        default:
+            if (ch.unicode() < 0x20)
+                out += u"\\u%1"_s.arg(uint(ch.unicode()), 4, 16, QChar(u'0'));
+            else
+                out += ch;
+        }
+        previous = ch;
+    }
+    out += u'"';
+}
+
+bool isBlankOrControl(QChar ch)
+{
+    return ch.unicode() <= u' ';
+}
+
+QStringView trimmedBlanksAndControls(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlankOrControl(text[begin]))
+        ++begin;
+    while (end > begin && isBlankOrControl(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+QString valueText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        return text.compare(u"NULL"_s, Qt::CaseInsensitive) == 0 ? QString() : text;
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::Double:
+        return value.toVariant().toString();
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+TQ8CMsg::TQ8CMsg() : TQ8CMsg(SystemClock()) {}
+
+TQ8CMsg::TQ8CMsg(const Clock &clock) : createTime(FormatTime(clock.now())) {}
+
+void TQ8CMsg::Clear()
+{
+    for (std::size_t i = 0; i < kKeptFieldCount; ++i)
+        (this->*kFields[i].member).clear();
+}
+
+void TQ8CMsg::Assign(const TQ8CMsg *source)
+{
+    if (!source) {
+        Clear();
+        return;
+    }
+    for (std::size_t i = 0; i < kKeptFieldCount; ++i)
+        this->*kFields[i].member = source->*kFields[i].member;
+}
+
+QString TQ8CMsg::ToText() const
+{
+    QString json = u"{"_s;
+    for (const Field &field : kFields) {
+        const QString &value = this->*field.member;
+        if (value.isEmpty())
+            continue;
+        if (json.size() > 1)
+            json += u',';
+        appendQuoted(json, field.key);
+        json += u':';
+        appendQuoted(json, value);
+    }
+    json += u'}';
+    // A field must never end the frame early.
+    json.replace(kOpenTag, u"|Q8CMSG|"_s).replace(kCloseTag, u"|/Q8CMSG|"_s);
+    return kOpenTag + json + kCloseTag;
+}
+
+void TQ8CMsg::FromText(const QString &text)
+{
+    Clear();
+    if (text.size() > kMaxTextBytes || text.toUtf8().size() > kMaxTextBytes)
+        return;
+    const QStringView wire = trimmedBlanksAndControls(text);
+    if (wire.size() < kOpenTag.size() + kCloseTag.size() || !wire.startsWith(kOpenTag)
+        || !wire.endsWith(kCloseTag))
+        return;
+    const QStringView body = wire.sliced(kOpenTag.size(), wire.size() - kOpenTag.size() - kCloseTag.size());
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw LecternError(error.errorString());
+    if (!document.isObject())
+        throw LecternError(u"JSON text is not an object"_s);
+
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (const Field *field = fieldForKey(it.key()))
+            this->*field->member = valueText(it.value());
+    }
+}
+
+QString TQ8CMsg::FormatAddress(const QString &classId, const QString &teacherId, const QString &studentId)
+{
+    QString text = u"class:"_s + classId;
+    if (!teacherId.isEmpty())
+        text += u"/teacher:"_s + teacherId;
+    if (!studentId.isEmpty())
+        text += u"/student:"_s + studentId;
+    return text;
+}
+
+TerminalAddress TQ8CMsg::ParseAddress(const QString &text)
+{
+    static const QString classTag = u"class:"_s;
+    static const QString teacherTag = u"teacher:"_s;
+    static const QString studentTag = u"student:"_s;
+    TerminalAddress address;
+    for (const QStringView part : QStringView(text).split(u'/')) {
+        const QStringView item = part.trimmed();
+        if (item.startsWith(classTag))
+            address.classId = item.sliced(classTag.size()).toString();
+        else if (item.startsWith(teacherTag))
+            address.teacherId = item.sliced(teacherTag.size()).toString();
+        else if (item.startsWith(studentTag))
+            address.studentId = item.sliced(studentTag.size()).toString();
+    }
+    return address;
+}
+
+QString TQ8CMsg::FormatTime(const QDateTime &time)
+{
+    return time.toString(u"yyyy-MM-dd hh:mm:ss.zzz"_s);
+}

@@ -1,0 +1,130 @@
+#include "devices/udp/udp_endpoint.h"
+
+#include "devices/udp/udp_frame.h"
+#include "platform/lectern_error.h"
+
+#include <QHostAddress>
+#include <QSocketNotifier>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+UdpEndpoint::UdpEndpoint(Receiver receiver)
+    : m_receiver(std::move(receiver)), m_notifier(std::make_unique<QSocketNotifier>(QSocketNotifier::Read))
+{
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { readPending(); });
+}
+
+UdpEndpoint::~UdpEndpoint()
+{
+    close();
+}
+
+void UdpEndpoint::open(quint16 port)
+{
+    close();
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        throw LecternError(u"UDP端口%1无法打开：%2"_s.arg(port).arg(systemError()));
+    const int on = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
+        || ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0
+        || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        const QString error = systemError();
+        ::close(fd);
+        throw LecternError(u"UDP端口%1无法打开：%2"_s.arg(port).arg(error));
+    }
+
+    const std::unique_lock locker(m_lock);
+    m_fd = fd;
+    m_port = ntohs(address.sin_port);
+    m_notifier->setSocket(fd);
+    m_notifier->setEnabled(true);
+}
+
+void UdpEndpoint::close()
+{
+    const std::unique_lock locker(m_lock);
+    if (m_fd < 0)
+        return;
+    m_notifier->setEnabled(false);
+    ::close(m_fd);
+    m_fd = -1;
+    m_port = 0;
+}
+
+bool UdpEndpoint::isOpen() const
+{
+    const std::shared_lock locker(m_lock);
+    return m_fd >= 0;
+}
+
+quint16 UdpEndpoint::port() const
+{
+    const std::shared_lock locker(m_lock);
+    return m_port;
+}
+
+void UdpEndpoint::sendTo(QByteArrayView datagram, const QHostAddress &host, quint16 port)
+{
+    bool ok = false;
+    const quint32 ipv4 = host.toIPv4Address(&ok);
+    if (!ok)
+        throw LecternError(u"无效的IPv4地址：%1"_s.arg(host.toString()));
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr.s_addr = htonl(ipv4);
+
+    const std::shared_lock locker(m_lock);
+    if (m_fd < 0)
+        throw LecternError(u"UDP端口未打开"_s);
+    const ssize_t sent = ::sendto(m_fd, datagram.data(), size_t(datagram.size()), 0,
+                                  reinterpret_cast<const sockaddr *>(&target), sizeof target);
+    if (sent != datagram.size())
+        throw LecternError(u"UDP发送到%1:%2失败：%3"_s.arg(host.toString()).arg(port).arg(systemError()));
+}
+
+void UdpEndpoint::readPending()
+{
+    QByteArray buffer(UdpFrame::kMaxDatagramBytes + 1, Qt::Uninitialized);
+    for (;;) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        ssize_t received = -1;
+        {
+            const std::shared_lock locker(m_lock);
+            if (m_fd < 0)
+                return;
+            received = ::recvfrom(m_fd, buffer.data(), size_t(buffer.size()), 0,
+                                  reinterpret_cast<sockaddr *>(&peer), &length);
+        }
+        if (received < 0)
+            return; // nothing left, or an error the next datagram will not have
+        if (m_receiver)
+            m_receiver(buffer.first(received), QHostAddress(ntohl(peer.sin_addr.s_addr)), ntohs(peer.sin_port));
+    }
+}

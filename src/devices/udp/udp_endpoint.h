@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <functional>
+#include <memory>
+#include <shared_mutex>
+
+class QHostAddress;
+class QSocketNotifier;
+
+// An IPv4 UDP socket on one port of every local address, allowed to broadcast. Sends may
+// come from any thread at any time; received datagrams are read and handed on by the
+// thread that creates the endpoint, from its event loop; open and close belong to it too.
+class UdpEndpoint
+{
+public:
+    using Receiver = std::function<void(const QByteArray &datagram, const QHostAddress &peer, quint16 peerPort)>;
+
+    explicit UdpEndpoint(Receiver receiver);
+    ~UdpEndpoint();
+    UdpEndpoint(const UdpEndpoint &) = delete;
+    UdpEndpoint &operator=(const UdpEndpoint &) = delete;
+
+    // Port 0 takes any free port. Throws LecternError when the port cannot be bound.
+    void open(quint16 port);
+    void close();
+    bool isOpen() const;
+    // The bound port; 0 while closed.
+    quint16 port() const;
+
+    // Throws LecternError when the socket is closed or the datagram cannot be sent.
+    void sendTo(QByteArrayView datagram, const QHostAddress &host, quint16 port);
+
+private:
+    void readPending();
+
+    Receiver m_receiver;
+    mutable std::shared_mutex m_lock; // shared by senders, exclusive for open and close
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier; // on the creating thread
+};
