@@ -3,11 +3,12 @@
 //
 //   middleware_bench [--connection <libpq conninfo>] [--server <host:port>]
 //                    [--user <name>] [--password <password>] [--statement <catalogue key>]
-//                    [--bind <name>=<value>]... [--iterations <n>] [--per-session <n>]
+//                    [--bind <name>=<value>]... [--iterations <n>] [--seconds <s>]
 //                    [--stream-format ZIPPED|BINARY]
 //
 // Without options: LECTERN_PG_CONNECTION, LECTERN_SERVER_ADDRESS (127.0.0.1:8661),
-// LECTERN_BENCH_USER and LECTERN_BENCH_PASSWORD (the demo teacher), users.load with userid=1.
+// LECTERN_BENCH_USER and LECTERN_BENCH_PASSWORD (the demo teacher), users.load with userid=1001
+// (the demo teacher: one row).
 
 #include "app/cipher/cipher_keys.h"
 #include "app/cipher/md5.h"
@@ -23,13 +24,18 @@
 #include <QTcpSocket>
 
 #include <libpq-fe.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,8 +50,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kTimeoutMs = 30'000;
 constexpr int kDefaultIterations = 2000;
-constexpr int kDefaultPerSession = 50;
+constexpr int kDefaultSeconds = 3; // of each run with concurrent sessions
+constexpr int kMillisecondsPerSecond = 1000;
 constexpr int kConcurrentSessions[] = {50, 200};
+// Untimed round trips of every session before the clock starts: connections, plans and
+// caches are warm on both paths.
+constexpr int kWarmUpRounds = 20;
+// Enough for the whole answer of a small select to come with the first reply.
+constexpr int kPrefetchRows = 100;
 constexpr Oid kInt8 = 20;
 constexpr Oid kText = 25;
 
@@ -59,54 +71,67 @@ struct Settings
     QString statement;
     QList<WireBind> binds;
     int iterations = kDefaultIterations;
-    int perSession = kDefaultPerSession;
+    int seconds = kDefaultSeconds;
     WireFrame::Format format = WireFrame::Format::Zipped;
 };
 
-// One way of running the statement once per call; false when it failed.
+// One way of running the statement once per call; the rows it answered, -1 when it failed.
 class Runner
 {
 public:
     virtual ~Runner() = default;
-    virtual bool runOnce() = 0;
+    virtual int runOnce() = 0;
 };
 
+// Runs the statement as lectern-server does: the same text and parameter types, over the
+// extended protocol, as a statement the connection prepares once.
 class DirectRunner final : public Runner
 {
 public:
     DirectRunner(const Settings &settings, const CatalogueStatement &statement)
-        : m_connection(PQconnectdb(settings.connection.toUtf8().constData())), m_sql(statement.positionalSql().toUtf8())
+        : m_connection(PQconnectdb(settings.connection.toUtf8().constData()))
     {
+        std::vector<Oid> types;
         for (const QString &name : statement.bindNames()) {
             const auto bind = std::find_if(settings.binds.begin(), settings.binds.end(),
                                            [&](const WireBind &b) { return b.name == name; });
             const bool integer = bind != settings.binds.end() && bind->type == WireType::Integer;
-            m_types.push_back(integer ? kInt8 : kText);
+            types.push_back(integer ? kInt8 : kText);
             m_values.push_back(bind == settings.binds.end() ? QByteArray() : bind->values.front().toString().toUtf8());
         }
+        if (!connected())
+            return;
+        PGresult *prepared = PQprepare(m_connection, kStatementName, statement.positionalSql().toUtf8().constData(),
+                                       int(types.size()), types.data());
+        m_prepared = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+        PQclear(prepared);
     }
     ~DirectRunner() override { PQfinish(m_connection); }
 
-    bool connected() const { return PQstatus(m_connection) == CONNECTION_OK; }
+    bool ready() const { return connected() && m_prepared; }
     QString error() const { return QString::fromUtf8(PQerrorMessage(m_connection)).trimmed(); }
 
-    bool runOnce() override
+    int runOnce() override
     {
         std::vector<const char *> values;
         for (const QByteArray &value : m_values)
             values.push_back(value.isNull() ? nullptr : value.constData());
-        PGresult *result = PQexecParams(m_connection, m_sql.constData(), int(values.size()), m_types.data(),
-                                        values.data(), nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK || PQresultStatus(result) == PGRES_COMMAND_OK;
+        PGresult *result = PQexecPrepared(m_connection, kStatementName, int(values.size()), values.data(), nullptr,
+                                          nullptr, 0);
+        const ExecStatusType status = PQresultStatus(result);
+        const int rows = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK ? PQntuples(result) : -1;
         PQclear(result);
-        return ok;
+        return rows;
     }
 
 private:
+    static constexpr const char *kStatementName = "bench";
+
+    bool connected() const { return PQstatus(m_connection) == CONNECTION_OK; }
+
     PGconn *m_connection;
-    QByteArray m_sql;
-    std::vector<Oid> m_types;
     QList<QByteArray> m_values;
+    bool m_prepared = false;
 };
 
 class ServerRunner final : public Runner
@@ -125,15 +150,16 @@ public:
 
     const QString &error() const { return m_error; }
 
-    bool runOnce() override
+    int runOnce() override
     {
         WireRequest request;
         request.kind = WireRequest::Kind::Execute;
         request.text = m_settings.statement;
         request.binds = m_settings.binds;
-        request.prefetchRows = 100;
+        request.prefetchRows = kPrefetchRows;
         const std::optional<WireResponse> answer = call(request);
-        return answer && answer->kind == WireResponse::Kind::Result;
+        return answer && answer->kind == WireResponse::Kind::Result && answer->endOfRows ? int(answer->rows.size())
+                                                                                         : -1;
     }
 
 private:
@@ -164,19 +190,45 @@ private:
         return {};
     }
 
+    // Socket calls as libpq makes them for the direct runner: one send, then a wait and a
+    // read for each piece of the answer.
     std::optional<WireResponse> call(const WireRequest &request)
     {
-        m_socket.write(WireFrame::encode(WireCodec::encode(request), m_settings.format));
+        const QByteArray frame = WireFrame::encode(WireCodec::encode(request), m_settings.format);
+        const int descriptor = int(m_socket.socketDescriptor());
         const QDeadlineTimer deadline(kTimeoutMs);
+        for (qsizetype sent = 0; sent < frame.size();) {
+            const ssize_t written = ::send(descriptor, frame.constData() + sent, size_t(frame.size() - sent),
+                                           MSG_NOSIGNAL);
+            if (written > 0)
+                sent += written;
+            else if (written < 0 && errno == EAGAIN && wait(descriptor, POLLOUT, deadline))
+                continue;
+            else
+                return std::nullopt;
+        }
         while (true) {
             const WireFrame::TakeResult taken = WireFrame::take(m_buffer);
             if (taken.payload)
                 return WireCodec::parseResponse(*taken.payload).message;
-            if (!taken.needMore || !m_socket.waitForReadyRead(int(deadline.remainingTime())))
+            if (!taken.needMore || !wait(descriptor, POLLIN, deadline))
                 return std::nullopt;
-            m_buffer += m_socket.readAll();
+            char piece[kReceiveBytes];
+            const ssize_t received = ::recv(descriptor, piece, sizeof piece, 0);
+            if (received <= 0 && !(received < 0 && errno == EAGAIN))
+                return std::nullopt;
+            if (received > 0)
+                m_buffer.append(piece, received);
         }
     }
+
+    static bool wait(int descriptor, short events, const QDeadlineTimer &deadline)
+    {
+        pollfd wanted{descriptor, events, 0};
+        return ::poll(&wanted, 1, int(deadline.remainingTime())) == 1;
+    }
+
+    static constexpr int kReceiveBytes = 16384;
 
     const Settings &m_settings;
     QTcpSocket m_socket;
@@ -189,45 +241,76 @@ struct Figures
     double medianMicroseconds = 0;
     double perSecond = 0;
     int failures = 0;
+    int rows = -1; // per round trip; -1 when no round trip succeeded or they differed
 };
 
 using RunnerFactory = std::function<std::unique_ptr<Runner>(QString *error)>;
 
-// Runs sessions at once, each opened and run on a thread of its own; the clock starts once
-// all are open, so that connecting and logging on are not timed.
-Figures measure(int sessions, int rounds, const RunnerFactory &makeRunner)
+// Runs sessions at once, each opened, warmed up and run on a thread of its own. The clock
+// starts once all are ready, so that connecting and logging on are not timed, and stops
+// after the given time or when the first session has done its rounds: every round trip
+// counted ran while all the sessions were at work, none in a tail where the last few have
+// the machine to themselves.
+Figures measure(int sessions, int rounds, std::optional<std::chrono::milliseconds> duration,
+                const RunnerFactory &makeRunner)
 {
     std::mutex mutex;
     std::vector<double> latencies;
     int failures = 0;
+    std::optional<int> rows;
+    bool rowsDiffer = false;
     QString firstError;
-    std::barrier opened(sessions + 1);
+    Clock::time_point start;
+    std::barrier opened(sessions + 1, [&start]() noexcept { start = Clock::now(); });
+    std::atomic_bool ended = false;
+    Clock::time_point end;
     std::vector<std::thread> threads;
     for (int i = 0; i < sessions; ++i) {
         threads.emplace_back([&] {
             QString error;
             const std::unique_ptr<Runner> runner = makeRunner(&error);
+            for (int round = 0; runner && round < kWarmUpRounds; ++round)
+                runner->runOnce();
             opened.arrive_and_wait();
             std::vector<double> own;
             int ownFailures = runner ? 0 : rounds;
-            for (int round = 0; runner && round < rounds; ++round) {
+            std::optional<int> ownRows;
+            bool ownRowsDiffer = false;
+            for (int round = 0; runner && round < rounds && !ended; ++round) {
                 const Clock::time_point before = Clock::now();
-                if (!runner->runOnce())
+                const int answered = runner->runOnce();
+                const Clock::time_point after = Clock::now();
+                if (ended)
+                    break;
+                own.push_back(std::chrono::duration<double, std::micro>(after - before).count());
+                if (answered < 0) {
                     ++ownFailures;
-                own.push_back(std::chrono::duration<double, std::micro>(Clock::now() - before).count());
+                    continue;
+                }
+                ownRowsDiffer = ownRowsDiffer || (ownRows && *ownRows != answered);
+                ownRows = answered;
             }
+            if (runner && !ended.exchange(true))
+                end = Clock::now();
             const std::lock_guard lock(mutex);
             latencies.insert(latencies.end(), own.begin(), own.end());
             failures += ownFailures;
+            rowsDiffer = rowsDiffer || ownRowsDiffer || (rows && ownRows && *rows != *ownRows);
+            if (ownRows)
+                rows = ownRows;
             if (!runner && firstError.isEmpty())
                 firstError = error;
         });
     }
     opened.arrive_and_wait();
-    const Clock::time_point start = Clock::now();
+    if (duration) {
+        std::this_thread::sleep_until(start + *duration);
+        if (!ended.exchange(true))
+            end = Clock::now();
+    }
     for (std::thread &thread : threads)
         thread.join();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = ended ? std::chrono::duration<double>(end - start).count() : 0;
     if (!firstError.isEmpty())
         std::fprintf(stderr, "a session could not start: %s\n", firstError.toLocal8Bit().constData());
 
@@ -236,12 +319,13 @@ Figures measure(int sessions, int rounds, const RunnerFactory &makeRunner)
     figures.medianMicroseconds = latencies.empty() ? 0 : latencies[latencies.size() / 2];
     figures.perSecond = seconds > 0 ? double(latencies.size()) / seconds : 0;
     figures.failures = failures;
+    figures.rows = rows && !rowsDiffer ? *rows : -1;
     return figures;
 }
 
 void print(const char *what, int sessions, const Figures &figures, const Figures *direct)
 {
-    std::printf("%-16s %5d sessions  median %9.1f us  %10.0f round trips/s", what, sessions,
+    std::printf("%-16s %5d sessions  %3d rows  median %9.1f us  %10.0f round trips/s", what, sessions, figures.rows,
                 figures.medianMicroseconds, figures.perSecond);
     if (direct && direct->medianMicroseconds > 0 && figures.perSecond > 0) {
         std::printf("  x%.2f the direct median, x%.2f its throughput",
@@ -249,6 +333,8 @@ void print(const char *what, int sessions, const Figures &figures, const Figures
     }
     if (figures.failures)
         std::printf("  (%d failed)", figures.failures);
+    if (direct && figures.rows != direct->rows)
+        std::printf("  (rows differ: %d here, %d direct)", figures.rows, direct->rows);
     std::printf("\n");
 }
 
@@ -270,11 +356,11 @@ std::optional<Settings> parseSettings(const QCoreApplication &app)
                                   u"name=value"_s);
     const QCommandLineOption iterations(u"iterations"_s, u"round trips of the single session"_s, u"n"_s,
                                         QString::number(kDefaultIterations));
-    const QCommandLineOption perSession(u"per-session"_s, u"round trips of each concurrent session"_s, u"n"_s,
-                                        QString::number(kDefaultPerSession));
+    const QCommandLineOption seconds(u"seconds"_s, u"duration of each run with concurrent sessions"_s, u"s"_s,
+                                     QString::number(kDefaultSeconds));
     const QCommandLineOption format(u"stream-format"_s, u"the client's stream format"_s, u"ZIPPED|BINARY"_s,
                                     u"ZIPPED"_s);
-    parser.addOptions({connection, server, user, password, statement, bind, iterations, perSession, format});
+    parser.addOptions({connection, server, user, password, statement, bind, iterations, seconds, format});
     parser.process(app);
 
     Settings settings;
@@ -286,9 +372,9 @@ std::optional<Settings> parseSettings(const QCoreApplication &app)
     settings.password = parser.value(password);
     settings.statement = parser.value(statement);
     settings.iterations = std::max(1, parser.value(iterations).toInt());
-    settings.perSession = std::max(1, parser.value(perSession).toInt());
+    settings.seconds = std::max(1, parser.value(seconds).toInt());
     settings.format = WireFrame::formatFromName(parser.value(format));
-    const QStringList binds = parser.isSet(bind) ? parser.values(bind) : QStringList{u"userid=1"_s};
+    const QStringList binds = parser.isSet(bind) ? parser.values(bind) : QStringList{u"userid=1001"_s};
     for (const QString &text : binds) {
         const QString name = text.section(u'=', 0, 0).toLower();
         const QString value = text.section(u'=', 1);
@@ -321,7 +407,7 @@ int main(int argc, char **argv)
 
     auto direct = [&](QString *error) -> std::unique_ptr<Runner> {
         auto runner = std::make_unique<DirectRunner>(*settings, *statement);
-        if (!runner->connected()) {
+        if (!runner->ready()) {
             *error = runner->error();
             return nullptr;
         }
@@ -336,16 +422,18 @@ int main(int argc, char **argv)
         return runner;
     };
 
-    std::printf("%s: %d round trips in one session, %d in each concurrent session, %s frames\n",
-                settings->statement.toUtf8().constData(), settings->iterations, settings->perSession,
+    std::printf("%s: %d round trips in one session, %d s of each number of concurrent sessions, %s frames\n",
+                settings->statement.toUtf8().constData(), settings->iterations, settings->seconds,
                 settings->format == WireFrame::Format::Zipped ? "zipped" : "binary");
-    const Figures directOne = measure(1, settings->iterations, direct);
+    const Figures directOne = measure(1, settings->iterations, std::nullopt, direct);
     print("libpq direct", 1, directOne, nullptr);
-    print("lectern-server", 1, measure(1, settings->iterations, viaServer), &directOne);
+    print("lectern-server", 1, measure(1, settings->iterations, std::nullopt, viaServer), &directOne);
+    const std::chrono::milliseconds duration(settings->seconds * kMillisecondsPerSecond);
     for (const int sessions : kConcurrentSessions) {
-        const Figures directMany = measure(sessions, settings->perSession, direct);
+        const Figures directMany = measure(sessions, std::numeric_limits<int>::max(), duration, direct);
         print("libpq direct", sessions, directMany, nullptr);
-        print("lectern-server", sessions, measure(sessions, settings->perSession, viaServer), &directMany);
+        print("lectern-server", sessions, measure(sessions, std::numeric_limits<int>::max(), duration, viaServer),
+              &directMany);
     }
     return 0;
 }

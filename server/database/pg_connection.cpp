@@ -9,6 +9,20 @@ namespace {
 // Every connection starts with the formats the value codecs read and write.
 constexpr const char *kSessionSetup = "SET DateStyle TO ISO, YMD; SET bytea_output TO hex; SET IntervalStyle TO postgres";
 
+// Named statements are "lectern_1", "lectern_2", ... on each connection.
+const QByteArray kNamePrefix = QByteArrayLiteral("lectern_");
+// "cached plan must not change result type", among others.
+constexpr const char *kPlanChangedState = "0A000";
+
+// A named statement is for one text with one list of parameter types.
+QByteArray statementKey(const PgCommand &command)
+{
+    QByteArray key;
+    for (const PgParam &param : command.params)
+        key += QByteArray::number(param.type) + ',';
+    return key + ';' + command.sql;
+}
+
 // Notices (a rollback without a transaction, RAISE NOTICE) are of no use to the client.
 void ignoreNotice(void *, const char *) {}
 
@@ -63,19 +77,15 @@ std::vector<PgResult> PgConnection::run(const QList<PgCommand> &commands)
         m_broken = true;
         return results;
     }
+    std::vector<Sent> sent;
+    sent.reserve(size_t(commands.size()));
     for (const PgCommand &command : commands) {
-        std::vector<Oid> types;
-        std::vector<const char *> values;
-        for (const PgParam &param : command.params) {
-            types.push_back(param.type);
-            values.push_back(param.text ? param.text->constData() : nullptr);
-        }
-        if (PQsendQueryParams(m_connection, command.sql.constData(), int(types.size()), types.data(), values.data(),
-                              nullptr, nullptr, 0)
-            != 1) {
+        std::optional<Sent> one = send(command);
+        if (!one) {
             m_broken = true;
             return results;
         }
+        sent.push_back(std::move(*one));
     }
     if (PQpipelineSync(m_connection) != 1) {
         m_broken = true;
@@ -83,15 +93,12 @@ std::vector<PgResult> PgConnection::run(const QList<PgCommand> &commands)
     }
 
     bool failed = false;
-    for (qsizetype i = 0; i < commands.size(); ++i) {
-        PgResult result(PQgetResult(m_connection));
+    for (const Sent &one : sent) {
+        PgResult result = receive(one);
         if (!result) {
             m_broken = true;
             return results;
         }
-        // Each command's results end with a null.
-        while (PGresult *extra = PQgetResult(m_connection))
-            PQclear(extra);
         if (!failed) {
             failed = !succeeded(result.get());
             results.push_back(std::move(result));
@@ -101,6 +108,78 @@ std::vector<PgResult> PgConnection::run(const QList<PgCommand> &commands)
     if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || PQexitPipelineMode(m_connection) != 1)
         m_broken = true;
     return results;
+}
+
+std::optional<PgConnection::Sent> PgConnection::send(const PgCommand &command)
+{
+    std::vector<Oid> types;
+    std::vector<const char *> values;
+    types.reserve(size_t(command.params.size()));
+    values.reserve(size_t(command.params.size()));
+    for (const PgParam &param : command.params) {
+        types.push_back(param.type);
+        values.push_back(param.text ? param.text->constData() : nullptr);
+    }
+    const int count = int(types.size());
+
+    Sent sent;
+    QByteArray name;
+    if (command.reuse) {
+        sent.key = statementKey(command);
+        name = m_named.value(sent.key);
+        if (name.isEmpty() && m_namedCount < kMaxNamedStatements) {
+            name = kNamePrefix + QByteArray::number(++m_namedCount);
+            if (PQsendPrepare(m_connection, name.constData(), command.sql.constData(), count, types.data()) != 1)
+                return std::nullopt;
+            m_named.insert(sent.key, name);
+            sent.preparing = true;
+        }
+    }
+    sent.named = !name.isEmpty();
+    const int queued = sent.named ? PQsendQueryPrepared(m_connection, name.constData(), count, values.data(), nullptr,
+                                                        nullptr, 0)
+                                  : PQsendQueryParams(m_connection, command.sql.constData(), count, types.data(),
+                                                      values.data(), nullptr, nullptr, 0);
+    if (queued != 1)
+        return std::nullopt;
+    return sent;
+}
+
+PgResult PgConnection::receive(const Sent &sent)
+{
+    if (sent.preparing) {
+        PgResult prepared(PQgetResult(m_connection));
+        if (!prepared)
+            return prepared;
+        skipToEnd();
+        if (!succeeded(prepared.get())) {
+            m_named.remove(sent.key);
+            PgResult skipped(PQgetResult(m_connection)); // the command itself, not run
+            if (!skipped)
+                return skipped;
+            skipToEnd();
+            return prepared;
+        }
+    }
+    PgResult result(PQgetResult(m_connection));
+    if (!result)
+        return result;
+    skipToEnd();
+    if (sent.named && isStalePlan(result.get()))
+        m_named.remove(sent.key);
+    return result;
+}
+
+void PgConnection::skipToEnd()
+{
+    while (PGresult *extra = PQgetResult(m_connection))
+        PQclear(extra);
+}
+
+bool PgConnection::isStalePlan(const PGresult *result)
+{
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return state && qstrcmp(state, kPlanChangedState) == 0;
 }
 
 PgResult PgConnection::run(const PgCommand &command)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -21,6 +22,9 @@ struct PgCommand
 {
     QByteArray sql;
     QList<PgParam> params;
+    // Run as a named statement that the connection parses and plans once, for the fixed
+    // texts that come again and again (the catalogue's and the transaction's own).
+    bool reuse = false;
 };
 
 struct PgResultDeleter
@@ -48,6 +52,10 @@ public:
     // True once the server connection is gone; nothing further can run.
     bool isBroken() const;
 
+    // Beyond this many named statements a connection runs further texts unnamed, so that
+    // a client cannot make the database keep an unbounded number of them.
+    static constexpr int kMaxNamedStatements = 256;
+
     // Sends the commands in one round trip. Answers one result for each command that ran:
     // a failing command ends the list, the commands after it did not run.
     std::vector<PgResult> run(const QList<PgCommand> &commands);
@@ -57,11 +65,31 @@ public:
     std::shared_ptr<PGcancel> canceller() const { return m_canceller; }
 
     static bool succeeded(const PGresult *result);
+    // The failure of a named statement whose tables changed shape since it was prepared;
+    // the connection prepares it afresh, so running it again may succeed.
+    static bool isStalePlan(const PGresult *result);
 
 private:
+    // How one command of a pipeline went out.
+    struct Sent
+    {
+        QByteArray key; // of a named statement
+        bool named = false;
+        bool preparing = false; // its statement is prepared in the same pipeline
+    };
+
     explicit PgConnection(PGconn *connection);
+    // Nothing when the command could not be queued.
+    std::optional<Sent> send(const PgCommand &command);
+    // The result of one command, nothing when the connection failed; for a statement
+    // prepared on the way, a failed preparation stands for the command's result.
+    PgResult receive(const Sent &sent);
+    // Reads up to the null that ends a command's results.
+    void skipToEnd();
 
     PGconn *m_connection = nullptr;
+    QHash<QByteArray, QByteArray> m_named; // parameter types and text -> statement name
+    int m_namedCount = 0;
     std::shared_ptr<PGcancel> m_canceller;
     bool m_broken = false;
 };

@@ -29,6 +29,12 @@ QString checkedSavepoint(const QString &name)
     return name.toUpper();
 }
 
+// The transaction's own commands: few texts, run again and again.
+PgCommand fixed(const QByteArray &sql)
+{
+    return {sql, {}, true};
+}
+
 QByteArray quoted(const QString &savepoint)
 {
     return '"' + savepoint.toLatin1() + '"';
@@ -38,40 +44,65 @@ QByteArray quoted(const QString &savepoint)
 
 PgResult SessionTransaction::runStatement(const QByteArray &sql, const QList<PgParam> &params, int timeoutSeconds)
 {
+    Failure failure;
+    if (std::optional<PgResult> result = attempt(sql, params, timeoutSeconds, &failure))
+        return std::move(*result);
+    // The statement was prepared before one of its tables changed shape: when undoing it
+    // lost nothing else, it runs once more, prepared afresh.
+    if (failure.undoneAlone && PgConnection::isStalePlan(failure.result.get()) && !m_connection.isBroken()) {
+        if (std::optional<PgResult> result = attempt(sql, params, timeoutSeconds, &failure))
+            return std::move(*result);
+    }
+    fail(failure.result.get());
+}
+
+std::optional<PgResult> SessionTransaction::attempt(const QByteArray &sql, const QList<PgParam> &params,
+                                                    int timeoutSeconds, Failure *failure)
+{
+    // Until the transaction has changed something, a failing statement may end it whole:
+    // there is nothing else to lose, so the statement needs no savepoint of its own.
+    const bool guarded = m_changed || !m_savepoints.isEmpty();
+    const int timeoutMs = timeoutSeconds * kMillisecondsPerSecond;
     QList<PgCommand> commands;
     if (!m_open)
-        commands.append({kBegin, {}});
+        commands.append(fixed(kBegin));
     const qsizetype savepointAt = commands.size();
-    commands.append({kStatementSavepoint, {}});
-    commands.append({"SET LOCAL statement_timeout = " + QByteArray::number(timeoutSeconds * kMillisecondsPerSecond), {}});
+    if (guarded)
+        commands.append(fixed(kStatementSavepoint));
+    if (timeoutMs != m_timeoutMs)
+        commands.append(fixed("SET LOCAL statement_timeout = " + QByteArray::number(timeoutMs)));
     const qsizetype statementAt = commands.size();
-    commands.append({sql, params});
-    commands.append({kReleaseStatement, {}});
-    commands.append({kHasChanges, {}});
+    commands.append({sql, params, true});
+    if (guarded)
+        commands.append(fixed(kReleaseStatement));
+    // Once changed, a transaction stays changed until it ends.
+    if (!m_changed)
+        commands.append(fixed(kHasChanges));
 
     std::vector<PgResult> results = m_connection.run(commands);
-    if (qsizetype(results.size()) > savepointAt)
-        m_open = true;
     if (qsizetype(results.size()) == commands.size() && PgConnection::succeeded(results.back().get())) {
-        m_changed = QByteArrayView(PQgetvalue(results.back().get(), 0, 0)) == "t";
+        m_open = true;
+        m_timeoutMs = timeoutMs;
+        if (!m_changed)
+            m_changed = QByteArrayView(PQgetvalue(results.back().get(), 0, 0)) == "t";
         return std::move(results[statementAt]);
     }
 
-    const PgResult failure = results.empty() ? PgResult() : std::move(results.back());
-    if (!m_connection.isBroken()) {
-        const bool undone =
-            qsizetype(results.size()) > savepointAt + 1 && runsCleanly({{kUndoStatement, {}}, {kReleaseStatement, {}}});
-        if (!undone)
-            abandon();
-    }
-    fail(failure.get());
+    failure->result = results.empty() ? PgResult() : std::move(results.back());
+    // Undoing to the statement's savepoint also undoes its timeout setting.
+    const bool undone = guarded && !m_connection.isBroken() && qsizetype(results.size()) > savepointAt + 1
+                        && runsCleanly({fixed(kUndoStatement), fixed(kReleaseStatement)});
+    if (!undone)
+        abandon();
+    failure->undoneAlone = undone || !guarded;
+    return std::nullopt;
 }
 
 void SessionTransaction::commit()
 {
     if (!m_open)
         return;
-    const PgResult result = m_connection.run(PgCommand{kCommit, {}});
+    const PgResult result = m_connection.run(fixed(kCommit));
     reset();
     if (!PgConnection::succeeded(result.get()))
         fail(result.get());
@@ -81,7 +112,7 @@ void SessionTransaction::rollback()
 {
     if (!m_open)
         return;
-    const PgResult result = m_connection.run(PgCommand{kRollback, {}});
+    const PgResult result = m_connection.run(fixed(kRollback));
     reset();
     if (!PgConnection::succeeded(result.get()))
         fail(result.get());
@@ -92,7 +123,7 @@ void SessionTransaction::savepoint(const QString &name)
     const QString savepoint = checkedSavepoint(name);
     QList<PgCommand> commands;
     if (!m_open)
-        commands.append({kBegin, {}});
+        commands.append(fixed(kBegin));
     commands.append({"SAVEPOINT " + quoted(savepoint), {}});
     std::vector<PgResult> results = m_connection.run(commands);
     if (qsizetype(results.size()) != commands.size() || !PgConnection::succeeded(results.back().get())) {
@@ -118,12 +149,13 @@ void SessionTransaction::rollbackTo(const QString &name)
         fail(result.get());
     }
     m_savepoints.resize(index + 1);
+    m_timeoutMs = 0; // a timeout set after the savepoint is undone with it
 }
 
 void SessionTransaction::endIfUnchanged()
 {
     if (m_open && !m_changed && m_savepoints.isEmpty()) {
-        m_connection.run(PgCommand{kCommit, {}});
+        m_connection.run(fixed(kCommit));
         reset();
     }
 }
@@ -138,13 +170,14 @@ void SessionTransaction::reset()
 {
     m_open = false;
     m_changed = false;
+    m_timeoutMs = 0;
     m_savepoints.clear();
 }
 
 void SessionTransaction::abandon()
 {
     if (!m_connection.isBroken())
-        m_connection.run(PgCommand{kRollback, {}});
+        m_connection.run(fixed(kRollback));
     reset();
 }
 

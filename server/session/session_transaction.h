@@ -4,10 +4,13 @@
 
 #include <QStringList>
 
+#include <optional>
+
 // The session's transaction on its connection: opened by the first statement or savepoint,
-// ended by commit or rollback. Every statement runs behind a savepoint of its own, so that
-// a failing statement undoes only itself. Failures throw LecternError with the
-// Oracle-form text.
+// ended by commit or rollback. A failing statement undoes only itself: once the transaction
+// holds changes or savepoints of the client, every statement runs behind a savepoint of its
+// own; before that, a failure ends the transaction, which loses nothing else. Failures
+// throw LecternError with the Oracle-form text.
 class SessionTransaction
 {
 public:
@@ -29,6 +32,15 @@ public:
     void endIfUnchanged();
 
 private:
+    struct Failure
+    {
+        PgResult result;
+        bool undoneAlone = false; // nothing else of the transaction was lost with the statement
+    };
+
+    // Runs the statement once; nothing and the failure when it failed and has been undone.
+    std::optional<PgResult> attempt(const QByteArray &sql, const QList<PgParam> &params, int timeoutSeconds,
+                                    Failure *failure);
     bool runsCleanly(const QList<PgCommand> &commands);
     void reset();
     // After a failure that leaves the transaction unusable: everything is undone.
@@ -38,5 +50,6 @@ private:
     PgConnection &m_connection;
     bool m_open = false;
     bool m_changed = false;
+    int m_timeoutMs = 0; // the statement time-out set in this transaction; 0 before any
     QStringList m_savepoints; // the client's, oldest first
 };

@@ -90,6 +90,7 @@ bool PgTestSchema::createSchema()
         insert into "工作人员" values (7, '张老师', crypt('密码!x]', gen_salt('bf', 4)));
         create table items (id bigserial primary key, name text unique not null, qty integer not null default 0);
         create table docs (id bigint primary key, data bytea);
+        create table shapes (id bigint primary key);
         create function raise_app(message text) returns integer language plpgsql as $$
         begin
             raise exception '%', message;

@@ -63,6 +63,9 @@ select :a as a, :b as b
 
 -- statement: test.sleep
 select pg_sleep(:seconds) as slept
+
+-- statement: test.shapes
+select * from shapes
 )"_s;
 
 // Drops the shared server at the end of the program, so that its clean exit is checked.

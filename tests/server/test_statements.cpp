@@ -94,6 +94,43 @@ TEST_F(Statements, ScalarBindsRoundTripWithTheirTypes)
     }
 }
 
+TEST_F(Statements, AStatementTakesItsBindsInWhateverTypesTheyCome)
+{
+    // Each run names its own types: none may inherit those of an earlier run.
+    const struct
+    {
+        WireValue value;
+        WireType column;
+        QString text;
+    } runs[] = {
+        {WireValue::integer(7), WireType::Integer, u"7"_s},
+        {WireValue::string(u"seven"_s), WireType::String, u"seven"_s},
+        {WireValue::number(7.5), WireType::Float, u"7.5"_s},
+        {WireValue::integer(8), WireType::Integer, u"8"_s},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.text.toStdString());
+        const std::optional<WireResponse> result = m_client->execute(
+            u"test.two_binds"_s, {scalar(u"a"_s, run.value), scalar(u"b"_s, WireValue::integer(1))});
+        ASSERT_TRUE(isResult(result)) << describe(result).toStdString();
+        EXPECT_EQ(result->columns[0].type, run.column);
+        EXPECT_EQ(result->rows[0][0].toString(), run.text);
+    }
+}
+
+TEST_F(Statements, AStatementFollowsItsTableWhenTheTableChanges)
+{
+    const std::optional<WireResponse> before = m_client->execute(u"test.shapes"_s, {});
+    ASSERT_TRUE(isResult(before)) << describe(before).toStdString();
+    const QString column = unique(u"added"_s);
+    valueOf(u"alter table shapes add column \"%1\" integer"_s.arg(column));
+
+    const std::optional<WireResponse> after = m_client->execute(u"test.shapes"_s, {});
+    ASSERT_TRUE(isResult(after)) << describe(after).toStdString();
+    ASSERT_EQ(after->columns.size(), before->columns.size() + 1);
+    EXPECT_EQ(after->columns.last().name, column);
+}
+
 TEST_F(Statements, ArrayBindsComeBackAsArrayOutputs)
 {
     const QByteArray awkwardBytes("\x00\"\\{},\xff", 7);

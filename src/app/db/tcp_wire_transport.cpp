@@ -47,6 +47,10 @@ QTcpSocket *TcpWireTransport::newSocket()
                                        m_proxy->password));
     else
         socket->setProxy(QNetworkProxy::NoProxy);
+    // Each request goes out whole at once: without this a request longer than one
+    // segment would wait for the acknowledgement of the one before.
+    QObject::connect(socket, &QTcpSocket::connected, socket,
+                     [socket] { socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { onReadyRead(); });
     QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [this] { onEnded(); });
     QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { onEnded(); });
