@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/data_level.h"
+#include "model/exam_comment.h"
 #include "model/question_type.h"
 #include "platform/ole_date.h"
 
@@ -15,7 +16,7 @@ class TOraDBIniFile;
 
 // One question of an exam sheet or of the question library: the record that loads and
 // saves itself to the three ini containers and carries its pending database operation.
-// Knowledge points, attachments beyond the media file text and comments live elsewhere.
+// Knowledge points and attachments beyond the media file text live elsewhere.
 class TQ8ExamQuestion
 {
 public:
@@ -106,6 +107,7 @@ public:
     int ListPosition = 0;
     QString DisplayText;
     QRect LayoutRect{QPoint(0, 0), QPoint(500, 50)};
+    TQ8ExamCommentList CommentList; // the students' comments, filled by the class session
 
 private:
     void load(IniFile &ini, const QString &section, bool fromDatabase);

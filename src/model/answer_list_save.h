@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/exam_answer.h"
+
+#include <vector>
+
+class TOraDBIniFile;
+
+// One database save of an activity's modified answers, kBatchRows to a statement of array
+// binds. A batch of one answer is padded with an all-null row, because the server answers
+// the ids as an array only for two rows or more. The answer-save hook is asked for every
+// answer (a refused one goes as a null row) and told afterwards, also on failure. When a
+// batch fails, every answer of the save gets back the id and level it had, since the
+// caller rolls back what the earlier batches wrote.
+class TQ8AnswerListSave
+{
+public:
+    static constexpr int kBatchRows = 50;
+    static inline const QString kStatement = QStringLiteral("answers.batch");
+
+    TQ8AnswerListSave(TOraDBIniFile &db, std::vector<TQ8ExamAnswer *> answers);
+
+    void Run();
+
+private:
+    void sendBatch(const std::vector<TQ8ExamAnswer *> &batch);
+    void writeRows(const std::vector<TQ8ExamAnswer *> &rows);
+
+    TOraDBIniFile &m_db;
+    std::vector<TQ8ExamAnswer *> m_answers;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class IniFile;
+class TQ8ExamActivity;
+
+// The activities of one sheet; the list owns them.
+class TQ8ExamActivityList
+{
+public:
+    TQ8ExamActivityList();
+    virtual ~TQ8ExamActivityList();
+    TQ8ExamActivityList(const TQ8ExamActivityList &) = delete;
+    TQ8ExamActivityList &operator=(const TQ8ExamActivityList &) = delete;
+
+    // Ini containers: SheetId, ItemCount and section + "Item" + i. The database container
+    // loads from the rows of its current section and saves every activity.
+    virtual void LoadFromIni(IniFile &ini, const QString &section);
+    virtual void SaveToIni(IniFile &ini, const QString &section);
+    // A new activity: cleared, DataLevel 1, appended.
+    virtual TQ8ExamActivity *Add();
+
+    void Clear();
+    int Count() const { return int(m_items.size()); }
+    TQ8ExamActivity *Items(int index) const { return m_items.at(size_t(index)).get(); }
+
+    bool IsModified() const;
+    void ClearModified(bool keep);
+    bool HasPendingUpload() const;
+    void PrepareUpload(bool on);
+
+    int SheetId = 0;
+
+private:
+    std::vector<std::unique_ptr<TQ8ExamActivity>> m_items;
+};

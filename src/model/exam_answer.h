@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/data_level.h"
+#include "model/exam_comment.h"
+#include "platform/ole_date.h"
+
+#include <QString>
+
+class IniFile;
+class TOraDBIniFile;
+
+// One student's answer to one question in one activity. An answer whose text names a
+// picture or a recording carries that file to the database after its row is written.
+class TQ8ExamAnswer
+{
+public:
+    static inline const QString kDatabaseSection = QStringLiteral("TQ8ExamAnswer");
+
+    TQ8ExamAnswer();
+    virtual ~TQ8ExamAnswer() = default;
+    TQ8ExamAnswer(const TQ8ExamAnswer &) = delete;
+    TQ8ExamAnswer &operator=(const TQ8ExamAnswer &) = delete;
+
+    // Defaults for every persisted field but UDataModified; the teacher's ids, ServerNow.
+    virtual void Clear();
+    // Every persisted field but UDataModified; no source resets like Clear.
+    virtual void Assign(const TQ8ExamAnswer *source);
+    virtual void LoadFromIni(IniFile &ini, const QString &section);
+    // With the database container: SaveToDatabase.
+    virtual void SaveToIni(IniFile &ini, const QString &section);
+    // Only when Modified; asks the answer-save hook first. The caller commits.
+    virtual void SaveToDatabase(IniFile &ini, const QString &section);
+
+    void SetModified(bool on);
+    void PrepareUpload(bool on);
+
+    // What a database save changes, kept so that a failed save (which the caller rolls
+    // back) leaves the answer pending as it was.
+    struct Pending
+    {
+        int id = 0;
+        quint8 dataLevel = 0;
+    };
+    Pending pendingState() const;
+    void Restore(const Pending &pending);
+    // The row was written (rowId: the id the server answered): the media file is uploaded,
+    // a new answer takes the id, the level becomes stored and the uploaded-answers count grows.
+    void ApplySaved(TOraDBIniFile &db, int rowId);
+
+    int Id = 0;
+    int QuestionId = 0;
+    int StudentId = 0;
+    QString Answer;
+    OleDate FirstAnsTime;
+    OleDate LastAnsTime;
+    int AnsCount = 0; // re-answers after the first
+    bool IsRight = false;
+    double Score = 0;
+    QString Memo;
+    int Orgid = 0;
+    OleDate CreateDate;
+    int ActiveTestId = 0;
+    int Creator = 0;
+    quint8 DataLevel = DataLevel::Stored;
+    bool UDataModified = false;
+
+    // Transient.
+    bool Modified = false;
+    bool SavedToDatabase = false; // the last database save wrote this answer
+    TQ8ExamCommentList CommentList;
+};
