@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class IniFile;
+class TQ8ExamSheet;
+
+// A list of exam sheets that owns them.
+class TQ8ExamSheetList
+{
+public:
+    TQ8ExamSheetList();
+    virtual ~TQ8ExamSheetList();
+    TQ8ExamSheetList(const TQ8ExamSheetList &) = delete;
+    TQ8ExamSheetList &operator=(const TQ8ExamSheetList &) = delete;
+
+    // ItemCount in the section and sheet i in section + "Item" + i; from the database
+    // container one sheet per row of its current section.
+    virtual void LoadFromIni(IniFile &ini, const QString &section);
+    // To the database container every sheet saves itself.
+    virtual void SaveToIni(IniFile &ini, const QString &section);
+    // A new sheet as constructed (not cleared), appended.
+    virtual TQ8ExamSheet *Add();
+
+    void Clear();
+    int Count() const { return int(m_items.size()); }
+    TQ8ExamSheet *Items(int index) const { return m_items.at(size_t(index)).get(); }
+
+    bool IsModified() const;
+    // Without keep every modified sheet is cleared.
+    void ClearModified(bool keep);
+    bool HasPendingUpload() const;
+    void PrepareUpload(bool on);
+
+private:
+    std::vector<std::unique_ptr<TQ8ExamSheet>> m_items;
+};
