@@ -58,7 +58,14 @@ TBinaryIniFile::~TBinaryIniFile() = default;
 
 bool TBinaryIniFile::holds(qint64 count) const
 {
-    return m_stream->isSequential() || count <= m_stream->size() - m_stream->pos();
+    if (m_stream->isSequential())
+        return true;
+    // Asking a file for its size is a system call; a stream only grows while it is open,
+    // so the size seen last is asked again only when it is too small.
+    if (count <= m_knownSize - m_stream->pos())
+        return true;
+    m_knownSize = m_stream->size();
+    return count <= m_knownSize - m_stream->pos();
 }
 
 QByteArray TBinaryIniFile::readBytes(qint64 count)

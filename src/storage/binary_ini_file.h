@@ -75,4 +75,5 @@ private:
 
     std::unique_ptr<QFile> m_ownedFile;
     QIODevice *m_stream = nullptr;
+    mutable qint64 m_knownSize = 0;
 };
