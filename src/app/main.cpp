@@ -12,6 +12,8 @@
 #include "app/ui/main_window.h"
 #include "app/ui/message_box_dialogs.h"
 #include "app/unattended_dialogs.h"
+#include "devices/usb/usb_device.h"
+#include "model/answer_media.h"
 #include "platform/mount_table.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
@@ -71,6 +73,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(ProgramInfo::kTitle);
     localSettings().setFilePath(paths.ConfPath(u".ini"_s));
     LoadCipherKeySettings(*localSettings().open());
+    AnswerMedia::setProgramFolder(paths.ProgramFolder());
+    RegisterUsbDevice();
 
     SignInContext signIn;
     MainController controller(paths, commandLine, localSettings(), signIn, *dialogs);
