@@ -226,3 +226,15 @@ void TQ8CStudentInfoList::SaveToIni(IniFile &ini, const QString &section)
 {
     StudentRecordContainer::saveList(ini, section, Count(), [this](int i) { return Items(i); });
 }
+
+int TQ8CStudentInfoList::TerminalCount() const
+{
+    const auto bound = std::count_if(m_items.begin(), m_items.end(),
+                                     [](const auto &student) { return !student->TerminalId.isEmpty(); });
+    return std::max(int(bound), Terminals.Count());
+}
+
+int TQ8CStudentInfoList::PageIndexOf(const QString &key) const
+{
+    return Terminals.FindPageIndex(key).value_or((TerminalCount() - 1) / Terminals.PageSize());
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/terminal_registry.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -59,6 +61,15 @@ public:
     // of its current section.
     void LoadFromIni(IniFile &ini, const QString &section);
     void SaveToIni(IniFile &ini, const QString &section);
+
+    // The larger of the number of students bound to a terminal and the number of terminals.
+    int TerminalCount() const;
+    // The terminal's delivery page; a terminal not registered yet gets the page of the
+    // last terminal counted.
+    int PageIndexOf(const QString &key) const;
+
+    // The network terminals that identified themselves for this roster.
+    TQ8CTerminalRegistry Terminals;
 
 private:
     std::vector<std::unique_ptr<TQ8CStudentInfo>> m_items;

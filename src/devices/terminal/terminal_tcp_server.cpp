@@ -1,0 +1,223 @@
+#include "devices/terminal/terminal_tcp_server.h"
+
+#include "app/diagnostic_log.h"
+#include "devices/message/terminal_message.h"
+#include "platform/lectern_error.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <unordered_map>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The part of the server that lives on the network thread.
+class TerminalTcpWorker : public QObject
+{
+public:
+    TerminalTcpWorker(TQ8TerminalTcpServer *owner, int maxConnections) : m_owner(owner), m_maxConnections(maxConnections)
+    {
+    }
+
+    QString listen(quint16 port)
+    {
+        m_server = new QTcpServer(this);
+        QObject::connect(m_server, &QTcpServer::newConnection, this, [this] { accept(); });
+        if (m_server->listen(QHostAddress::Any, port))
+            return {};
+        const QString error = m_server->errorString();
+        shutdown();
+        return error.isEmpty() ? u"TCP listen failed"_s : error;
+    }
+
+    void shutdown()
+    {
+        for (auto &[handle, socket] : m_connections) {
+            socket->disconnect(this);
+            delete socket;
+        }
+        m_connections.clear();
+        delete m_server;
+        m_server = nullptr;
+    }
+
+    void write(const void *connection, const QByteArray &line)
+    {
+        const auto found = m_connections.find(connection);
+        if (found != m_connections.end())
+            found->second->write(line);
+    }
+
+    void writeGroup(int group, const std::vector<const void *> &connections, const QByteArray &line)
+    {
+        if (group > 0)
+            WriteLog(u"TCP传输,分时"_s + QString::number(group));
+        for (const void *connection : connections) {
+            QElapsedTimer timer;
+            timer.start();
+            write(connection, line);
+            if (timer.elapsed() > TQ8TerminalTcpServer::kSlowWriteMs)
+                WriteLog(u"TCP传输,Write: "_s + QString::number(timer.elapsed()) + u"ms"_s);
+        }
+    }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            if (m_connections.size() >= size_t(m_maxConnections)) {
+                WriteLog(u"TCP连接数已满，拒绝连接："_s + socket->peerAddress().toString());
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            const void *handle = socket;
+            m_connections.emplace(handle, socket);
+            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readLines(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] { close(socket); });
+            post([handle](TQ8TerminalTcpServer &owner) {
+                if (owner.OnOpened)
+                    owner.OnOpened(handle);
+            });
+            if (socket->bytesAvailable() > 0)
+                readLines(socket);
+        }
+    }
+
+    void readLines(QTcpSocket *socket)
+    {
+        const QString peer = socket->peerAddress().toString();
+        while (socket->canReadLine()) {
+            QByteArray line = socket->readLine(TQ8CMsg::kMaxTextBytes + 2);
+            if (!line.endsWith('\n')) {
+                tooLong(socket, peer);
+                return;
+            }
+            while (line.endsWith('\n') || line.endsWith('\r'))
+                line.chop(1);
+            WriteLog(u"TcpServerExec 1: "_s + peer);
+            WriteLog(u"TcpServerExec 2: "_s + peer + u' ' + QString::fromUtf8(line));
+            if (line.isEmpty())
+                continue;
+            const void *handle = socket;
+            post([handle, peer, line](TQ8TerminalTcpServer &owner) {
+                if (owner.OnLine)
+                    owner.OnLine(handle, peer, line);
+            });
+        }
+        if (socket->bytesAvailable() > TQ8CMsg::kMaxTextBytes)
+            tooLong(socket, peer);
+    }
+
+    // A peer that sends more than one message can hold without ending the line is cut off.
+    void tooLong(QTcpSocket *socket, const QString &peer)
+    {
+        WriteLog(u"TCP请求过长，断开连接："_s + peer);
+        socket->abort();
+    }
+
+    void close(QTcpSocket *socket)
+    {
+        const void *handle = socket;
+        if (m_connections.erase(handle) == 0)
+            return;
+        socket->deleteLater();
+        post([handle](TQ8TerminalTcpServer &owner) {
+            if (owner.OnClosed)
+                owner.OnClosed(handle);
+        });
+    }
+
+    // Runs the call on the owner's thread; dropped when the owner is gone by then.
+    template <typename Call>
+    void post(Call call)
+    {
+        TQ8TerminalTcpServer *owner = m_owner;
+        QMetaObject::invokeMethod(owner, [owner, call] { call(*owner); }, Qt::QueuedConnection);
+    }
+
+    TQ8TerminalTcpServer *const m_owner;
+    const int m_maxConnections;
+    QTcpServer *m_server = nullptr;
+    std::unordered_map<const void *, QTcpSocket *> m_connections; // by handle
+};
+
+TQ8TerminalTcpServer::TQ8TerminalTcpServer(int maxConnections, QObject *parent)
+    : QObject(parent), m_maxConnections(maxConnections)
+{
+}
+
+TQ8TerminalTcpServer::~TQ8TerminalTcpServer()
+{
+    Stop();
+}
+
+void TQ8TerminalTcpServer::Listen(quint16 port)
+{
+    Stop();
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(u"terminal tcp"_s);
+    m_worker = new TerminalTcpWorker(this, m_maxConnections);
+    m_worker->moveToThread(m_thread.get());
+    m_thread->start();
+    QString error;
+    QMetaObject::invokeMethod(
+        m_worker, [this, port, &error] { error = m_worker->listen(port); }, Qt::BlockingQueuedConnection);
+    if (!error.isEmpty()) {
+        Stop();
+        throw LecternError(error);
+    }
+    m_port = port;
+    m_active = true;
+}
+
+void TQ8TerminalTcpServer::Stop()
+{
+    if (!m_thread)
+        return;
+    QMetaObject::invokeMethod(m_worker, [this] { m_worker->shutdown(); }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_worker;
+    m_worker = nullptr;
+    m_thread.reset();
+    m_active = false;
+}
+
+void TQ8TerminalTcpServer::Write(const void *connection, const QByteArray &line)
+{
+    if (!m_worker)
+        return;
+    TerminalTcpWorker *worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker, connection, line] { worker->write(connection, line); }, Qt::QueuedConnection);
+}
+
+void TQ8TerminalTcpServer::WriteGroups(std::vector<std::vector<const void *>> groups, const QByteArray &line,
+                                       int groupDelayMs)
+{
+    if (!m_worker)
+        return;
+    TerminalTcpWorker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, groups = std::move(groups), line, groupDelayMs] {
+            int pause = 0;
+            for (size_t group = 0; group < groups.size(); ++group) {
+                if (groups[group].empty())
+                    continue;
+                if (group == 0) {
+                    worker->writeGroup(0, groups[0], line);
+                    continue;
+                }
+                pause += groupDelayMs;
+                QTimer::singleShot(pause, worker, [worker, group, connections = groups[group], line] {
+                    worker->writeGroup(int(group), connections, line);
+                });
+            }
+        },
+        Qt::QueuedConnection);
+}

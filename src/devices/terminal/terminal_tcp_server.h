@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QThread;
+class TerminalTcpWorker;
+
+// The line-oriented TCP side of the terminal service. Connections live on a network thread
+// of their own with its event loop; every complete request line is handed to OnLine on the
+// owner's thread, and replies and broadcasts are written back on the network thread, so that
+// neither side ever waits for the other. A connection is known to the owner by an opaque
+// handle, valid from OnOpened until OnClosed.
+class TQ8TerminalTcpServer : public QObject
+{
+public:
+    static constexpr int kMaxConnections = 2500;
+    static constexpr int kSlowWriteMs = 500;
+
+    // Connections beyond maxConnections are closed as they arrive.
+    explicit TQ8TerminalTcpServer(int maxConnections = kMaxConnections, QObject *parent = nullptr);
+    ~TQ8TerminalTcpServer() override;
+
+    // Listens on every address; throws LecternError with the socket's error text.
+    void Listen(quint16 port);
+    void Stop();
+    bool IsActive() const { return m_active; }
+    quint16 Port() const { return m_port; }
+
+    // On the owner's thread; writing to a connection that has closed does nothing.
+    void Write(const void *connection, const QByteArray &line);
+    // Writes the line to each group of connections in turn; before the first write to every
+    // further group that has connections it pauses groupDelayMs, without blocking anyone.
+    void WriteGroups(std::vector<std::vector<const void *>> groups, const QByteArray &line, int groupDelayMs);
+
+    // Run on the owner's thread; the line has its line end removed.
+    std::function<void(const void *connection, const QString &peer, const QByteArray &line)> OnLine;
+    std::function<void(const void *connection)> OnOpened;
+    std::function<void(const void *connection)> OnClosed;
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    TerminalTcpWorker *m_worker = nullptr; // lives on m_thread
+    const int m_maxConnections;
+    bool m_active = false;
+    quint16 m_port = 0;
+};

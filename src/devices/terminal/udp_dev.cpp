@@ -1,0 +1,401 @@
+#include "devices/terminal/udp_dev.h"
+
+#include "app/diagnostic_log.h"
+#include "app/local_settings.h"
+#include "devices/terminal/terminal_tcp_server.h"
+#include "devices/udp/udp_thread.h"
+#include "model/exam_activity.h"
+#include "model/exam_class.h"
+#include "model/exam_question.h"
+#include "model/exam_sheet.h"
+#include "model/signed_in_teacher.h"
+#include "model/student_info.h"
+#include "platform/clock.h"
+#include "platform/gbk.h"
+#include "platform/lectern_error.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The question setup report of the receiver, which the session also writes to this device.
+const QByteArray kQuestionSetup("\x00\xB1\x01", 3);
+constexpr int kModeByte = 4;
+constexpr quint8 kSeveralLetters = 0x01;
+constexpr quint8 kSeveralQuestions = 0x02;
+constexpr quint8 kCollectStored = 0x08;
+
+const QString kShowSlidesTag = u"[showPPT="_s;
+const QString kIsAnswerTag = u"[isAnswer="_s;
+const QString kChoiceCountTag = u"[ChoiceCount="_s;
+const QString kActiveTestTag = u"[ActiveTestId="_s;
+const QString kUnlocked = u"[UNLOCK]"_s;
+
+quint16 portOf(const QString &channel)
+{
+    bool ok = false;
+    const int port = channel.trimmed().toInt(&ok);
+    // The TCP port lies one above, so the highest port is not usable.
+    return ok && port > 0 && port < 0xFFFF ? quint16(port) : TQ8UdpDev::kDefaultPort;
+}
+
+QString now()
+{
+    return TQ8CMsg::FormatTime(QDateTime::currentDateTime());
+}
+
+const SystemClock kSystemClock;
+
+} // namespace
+
+const Clock &TQ8UdpDev::systemClock()
+{
+    return kSystemClock;
+}
+
+TQ8UdpDev::TQ8UdpDev(QObject *parent) : TQ8DevIntf(parent)
+{
+    DeviceName = kDeviceName;
+    Channel = QString::number(kDefaultPort);
+}
+
+TQ8UdpDev::~TQ8UdpDev()
+{
+    Close({});
+}
+
+bool TQ8UdpDev::Open(const QString &parameter)
+{
+    const SessionSettings &settings = localSettings().session;
+    if (!m_sendThread) {
+        m_sendThread = std::make_unique<TQ8UdpThread>();
+        m_sendThread->CmdDelay = settings.udpCmdDelayMs;
+        m_sendThread->RepeatTimes = settings.udpRepeatTimes;
+        m_sendThread->PkgSize = settings.udpPkgSize;
+        m_sendThread->PkgDelay = settings.udpPkgDelayMs;
+        m_sendThread->RepeatDelay = settings.udpRepeatDelayMs;
+        m_sendThread->IdleRepeatCycles = settings.udpIdleRepeatDelayCycle;
+        if (!settings.udpBroadcastAddress.isEmpty())
+            m_sendThread->BroadcastAddress = settings.udpBroadcastAddress;
+    }
+    if (!m_tcpServer) {
+        m_tcpServer = std::make_unique<TQ8TerminalTcpServer>();
+        m_tcpServer->OnLine = [this](const void *connection, const QString &peer, const QByteArray &line) {
+            handleTcpLine(connection, peer, line);
+        };
+        m_tcpServer->OnOpened = [this](const void *connection) { m_tcpConnections.insert(connection); };
+        m_tcpServer->OnClosed = [this](const void *connection) { forgetConnection(connection); };
+    }
+    if (!Channel.isEmpty()) {
+        const bool noSheet = parameter == kNoSheet;
+        if (!noSheet) {
+            if (!Sheet || !Class)
+                throw LecternError(u"Q8UdpDev.Open: Sheet and Class info not found"_s);
+            ClassId = QString::number(Class->Id);
+        }
+        if (Class)
+            Class->Students.Terminals.SetSizes(settings.deviceIndexCount, settings.tcpGroupCount);
+        TeacherId = QString::number(signedInTeacher().userId);
+        m_sendThread->OnReceive = [this](const QByteArray &bytes, const QHostAddress &peer, quint16 port) {
+            OnDatagram(bytes, peer, port);
+        };
+        if (noSheet)
+            setPorts();
+        else
+            ApplySettings();
+        m_sendThread->SetActive(true);
+        if (!m_tcpServer->IsActive())
+            m_tcpServer->Listen(m_tcpPort);
+        Active = m_sendThread->IsActive() && m_tcpServer->IsActive();
+    }
+    m_sendThread->SetState(TQ8UdpThread::Running);
+    m_sendThread->Start();
+    return Active;
+}
+
+bool TQ8UdpDev::Close(const QString &)
+{
+    if (m_sendThread) {
+        m_sendThread->SetActive(false);
+        m_sendThread->SetState(TQ8UdpThread::Stopping);
+        m_sendThread.reset();
+    }
+    m_tcpServer.reset(); // stops it
+    forgetConnections();
+    ClassId.clear();
+    TeacherId.clear();
+    Active = false;
+    return true;
+}
+
+void TQ8UdpDev::setPorts()
+{
+    if (!m_sendThread || !m_tcpServer)
+        return;
+    const quint16 port = portOf(Channel);
+    m_sendThread->SetPort(QString::number(port));
+    const quint16 tcpPort = port + 1;
+    if (tcpPort == m_tcpPort)
+        return;
+    m_tcpPort = tcpPort;
+    if (!m_tcpServer->IsActive())
+        return;
+    m_tcpServer->Stop();
+    forgetConnections();
+    m_tcpServer->Listen(m_tcpPort);
+}
+
+void TQ8UdpDev::ApplySettings()
+{
+    setPorts();
+    StateMsg.Clear();
+    SendStandby();
+}
+
+qint64 TQ8UdpDev::Write(const QByteArray &data)
+{
+    if (!Active || data.size() <= kModeByte || !data.startsWith(kQuestionSetup))
+        return data.size();
+    StateMsg.Clear();
+    StateMsg.msgid = nextMsgId();
+    StateMsg.createTime = now();
+    StateMsg.msgfrom = teacherAddress();
+    StateMsg.msgto = classAddress(u"all"_s);
+    StateMsg.cmd = u"start"_s;
+    const auto mode = quint8(data.at(kModeByte));
+    if (!(mode & kSeveralQuestions))
+        RunMode = u"OneByOne"_s;
+    else
+        RunMode = mode & kCollectStored ? u"BatchCollect"_s : u"AllInOne"_s;
+    StateMsg.runmode = RunMode;
+    const QString override = Sheet ? Sheet->QuesTypeOverride : QString();
+    StateMsg.qtype = !override.isEmpty() ? override : mode & kSeveralLetters ? u"2"_s : u"1"_s;
+    fillSheetFields(StateMsg);
+    if (Sheet) {
+        StateMsg.sheetno = QString::number(Sheet->Id);
+        if (RunMode == u"OneByOne"_s)
+            fillCurrentQuestion(StateMsg);
+    }
+    addShowSlidesTag(StateMsg);
+    broadcastState(true);
+    return data.size();
+}
+
+void TQ8UdpDev::Pause(const QString &)
+{
+    if (m_sendThread)
+        m_sendThread->SetState(TQ8UdpThread::Paused);
+}
+
+void TQ8UdpDev::RefreshState()
+{
+    StateText = StateMsg.ToText();
+}
+
+void TQ8UdpDev::stampCommand(const QString &cmd, const QString &msgto, const QString &param)
+{
+    StateMsg.msgid = nextMsgId();
+    StateMsg.createTime = now();
+    StateMsg.cmd = cmd.isEmpty() ? u"standby"_s : cmd;
+    StateMsg.msgfrom = teacherAddress();
+    StateMsg.msgto = msgto.isEmpty() ? classAddress(u"all"_s) : msgto;
+    StateMsg.custom_param1 = param;
+}
+
+void TQ8UdpDev::SendCommand(const QString &cmd, const QString &msgto, const QString &param)
+{
+    stampCommand(cmd, msgto, param);
+    addShowSlidesTag(StateMsg);
+    const TQ8ExamQuestion *current = Sheet ? Sheet->Questions.Current() : nullptr;
+    if (StateMsg.cmd == u"showanswer"_s && !current && (param == u"PPT讲解"_s || param == u"图片讲解"_s)
+        && !StateMsg.custom_param3.contains(kIsAnswerTag))
+        StateMsg.custom_param3 += kIsAnswerTag + u"False]"_s;
+    fillSheetFields(StateMsg);
+    StateMsg.qtype = Sheet ? Sheet->QuesTypeOverride : QString();
+    if (current)
+        FillQuestion(*current, StateMsg);
+    if (!param.trimmed().isEmpty())
+        StateMsg.custom_param1 = param;
+    broadcastState(false);
+}
+
+void TQ8UdpDev::SendSimple(const QString &cmd, const QString &msgto, const QString &param)
+{
+    stampCommand(cmd, msgto, param);
+    broadcastState(false);
+}
+
+void TQ8UdpDev::SendStandby()
+{
+    SendCommand({}, {}, {});
+}
+
+void TQ8UdpDev::broadcastState(bool replace)
+{
+    StateText = StateMsg.ToText();
+    QueueText(StateText, kTextKind, replace);
+    TcpSendAll(StateText);
+}
+
+void TQ8UdpDev::QueueText(const QString &text, int kind, bool replace)
+{
+    if (m_sendThread && localSettings().session.useUdpBroadcast)
+        m_sendThread->QueueText(text, kind, replace);
+}
+
+void TQ8UdpDev::QueueStream(const QByteArray &stream, int kind, bool replace)
+{
+    if (m_sendThread && localSettings().session.useUdpBroadcast)
+        m_sendThread->QueueStream(stream, kind, replace);
+}
+
+void TQ8UdpDev::TcpSendAll(const QString &text)
+{
+    if (!localSettings().session.enableTcpServer || !m_tcpServer || !m_tcpServer->IsActive())
+        return;
+    std::vector<std::vector<const void *>> groups;
+    for (const void *connection : std::as_const(m_tcpConnections)) {
+        const int group = Class ? std::max(0, Class->Students.Terminals.ConnectionGroup(connection).value_or(0)) : 0;
+        if (size_t(group) >= groups.size())
+            groups.resize(size_t(group) + 1);
+        groups[size_t(group)].push_back(connection);
+    }
+    m_tcpServer->WriteGroups(std::move(groups), text.toUtf8() + '\n', localSettings().session.tcpGroupDelayMs);
+}
+
+void TQ8UdpDev::fillSheetFields(TQ8CMsg &msg) const
+{
+    if (!Sheet) {
+        msg.lock_pwd = kUnlocked;
+        return;
+    }
+    msg.qcount = QString::number(Sheet->Questions.Count());
+    msg.pageno = Sheet->PageNo;
+    msg.pagecount = Sheet->PageCount;
+    msg.pageinfo = Sheet->PageInfo;
+    msg.fileserver = Sheet->FileServer;
+    msg.lock_pwd = Sheet->LockPassword.isEmpty() ? kUnlocked : Sheet->LockPassword;
+}
+
+void TQ8UdpDev::addShowSlidesTag(TQ8CMsg &msg) const
+{
+    if (!msg.custom_param3.contains(kShowSlidesTag))
+        msg.custom_param3 += kShowSlidesTag + (Sheet && Sheet->ShowSlides ? u"True]"_s : u"False]"_s);
+}
+
+void TQ8UdpDev::fillCurrentQuestion(TQ8CMsg &msg) const
+{
+    if (const TQ8ExamQuestion *current = Sheet ? Sheet->Questions.Current() : nullptr)
+        FillQuestion(*current, msg);
+}
+
+void TQ8UdpDev::FillQuestion(const TQ8ExamQuestion &question, TQ8CMsg &msg) const
+{
+    msg.qid = QString::number(question.Id);
+    msg.qno = QString::number(question.Qno);
+    const bool current = Sheet && Sheet->Questions.Current() == &question;
+    msg.qtype = current && !Sheet->QuesTypeOverride.isEmpty() ? Sheet->QuesTypeOverride
+                                                              : QString::number(question.QuestionType);
+    int timeLimit = question.TimeLimit;
+    if (timeLimit <= 0 && Sheet)
+        timeLimit = Sheet->DefTimeLimit;
+    if (timeLimit <= 0)
+        timeLimit = kDefaultTimeLimitSeconds;
+    msg.time_limit = msg.custom_param1 = QString::number(timeLimit);
+    msg.custom_param2 = question.Memo;
+    if (!msg.custom_param3.contains(kChoiceCountTag))
+        msg.custom_param3 += kChoiceCountTag + QString::number(question.Bak_Answer_Num) + u']';
+    if (!msg.custom_param3.contains(kActiveTestTag))
+        msg.custom_param3 += kActiveTestTag + (Activity ? Activity->Memo : QString()) + u"][ActiveTestCaption="_s
+                             + (Sheet ? Sheet->CourseName : QString()) + u'-' + (Activity ? Activity->Caption : QString())
+                             + u']';
+    if (!question.Title.isEmpty()) {
+        msg.content_type = u"text"_s;
+        msg.content_size = QString::number(Gbk::byteLength(question.Title));
+        msg.content_body = question.Title;
+    }
+}
+
+TQ8CStudentInfo *TQ8UdpDev::FindStudent(const QString &msgfrom, bool allowAnyClass) const
+{
+    if (!Class)
+        return nullptr;
+    const TerminalAddress from = TQ8CMsg::ParseAddress(msgfrom);
+    if (from.classId != ClassId && !(allowAnyClass && from.classId == u"any"_s))
+        return nullptr;
+    QString id = from.studentId;
+    if (id.startsWith(u"zs"_s) || id.startsWith(u"dg"_s))
+        id.remove(0, 2);
+    // An empty id would match the first student without a user name.
+    if (id.isEmpty())
+        return nullptr;
+    if (TQ8CStudentInfo *student = Class->Students.FindByStudentNo(id))
+        return student;
+    return Class->Students.FindByUserName(id);
+}
+
+QString TQ8UdpDev::PodTextOf(const TQ8CStudentInfo &student)
+{
+    return student.PodNo >= 1 ? QString::number(student.PodNo) : kPodlessPrefix + QString::number(student.Id);
+}
+
+QString TQ8UdpDev::nextMsgId()
+{
+    return QString::number(++MsgCounter);
+}
+
+QString TQ8UdpDev::teacherAddress() const
+{
+    return TQ8CMsg::FormatAddress(ClassId, TeacherId, {});
+}
+
+QString TQ8UdpDev::classAddress(const QString &student) const
+{
+    return TQ8CMsg::FormatAddress(ClassId, {}, student);
+}
+
+void TQ8UdpDev::OnDatagram(const QByteArray &bytes, const QHostAddress &peer, quint16 peerPort)
+{
+    const TQ8CMsg reply = respond(QString::fromUtf8(bytes), nullptr);
+    if (reply.cmd.isEmpty() || !m_sendThread)
+        return;
+    try {
+        m_sendThread->SendTo(peer, peerPort, reply.ToText());
+    } catch (const LecternError &error) {
+        WriteLog(u"UDP回复出错："_s + peer.toString() + u' ' + error.text());
+    }
+}
+
+void TQ8UdpDev::handleTcpLine(const void *connection, const QString &peer, const QByteArray &line)
+{
+    const TQ8CMsg reply = respond(QString::fromUtf8(line), connection);
+    const QString text = reply.ToText();
+    WriteLog(u"TcpServerExec 3: "_s + peer + u' ' + text);
+    if (m_tcpServer)
+        m_tcpServer->Write(connection, text.toUtf8() + '\n');
+    WriteLog(u"TcpServerExec 4: "_s);
+}
+
+void TQ8UdpDev::forgetConnection(const void *connection)
+{
+    m_tcpConnections.remove(connection);
+    if (Class)
+        Class->Students.Terminals.ForgetConnection(connection);
+}
+
+void TQ8UdpDev::forgetConnections()
+{
+    for (const void *connection : std::as_const(m_tcpConnections))
+        if (Class)
+            Class->Students.Terminals.ForgetConnection(connection);
+    m_tcpConnections.clear();
+}
+
+TQ8UdpDev &NetworkDevice()
+{
+    static TQ8UdpDev device;
+    return device;
+}

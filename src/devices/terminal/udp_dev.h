@@ -1,0 +1,143 @@
+#pragma once
+
+#include "devices/device_interface.h"
+#include "devices/message/terminal_message.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class Clock;
+class QHostAddress;
+class TQ8C_Class;
+class TQ8CStudentInfo;
+class TQ8ExamActivity;
+class TQ8ExamQuestion;
+class TQ8ExamSheet;
+class TQ8TerminalTcpServer;
+class TQ8UdpThread;
+
+// The answer device for tablets and phones on the local network. It listens for terminal
+// messages on a UDP port and on the TCP port one above it, keeps the state message that
+// tells every terminal what the classroom is doing, broadcasts it with the teacher's
+// commands through the send queue, answers each request, and turns submitted answers and
+// comments into readings for the session.
+//
+// Every request is handled on the owner's (user-interface) thread, the TCP ones included:
+// the network thread only reads and writes lines. So the state message, the sheet and the
+// roster are only ever touched by that one thread.
+//
+// Readings name the student by pod number when the student has a pod, otherwise by
+// kPodlessPrefix and the student's Id: a terminal never produces a reading for pod 0,
+// which belongs to the teacher's remote on the receiver.
+class TQ8UdpDev : public TQ8DevIntf
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 kDefaultPort = 7349;
+    static constexpr int kDefaultTimeLimitSeconds = 20;
+    static inline const QString kDeviceName = QStringLiteral("Q8C_Udp_Virtual_Device");
+    static inline const QString kNoSheet = QStringLiteral("NOSHEET");
+    static inline const QString kPodlessPrefix = QStringLiteral("id:");
+    // Send queue kinds.
+    static constexpr int kTextKind = 0;
+
+    explicit TQ8UdpDev(QObject *parent = nullptr);
+    ~TQ8UdpDev() override;
+
+    // "NOSHEET" opens without sheet and class; otherwise both must be set.
+    bool Open(const QString &parameter) override;
+    bool Close(const QString &parameter) override;
+    // A question setup report becomes a "start" broadcast; anything else is ignored.
+    // Answers the length of the data.
+    qint64 Write(const QByteArray &data) override;
+    // Ports from Channel, then a cleared state and "standby".
+    void ApplySettings() override;
+    void Pause(const QString &parameter) override;
+    void RefreshState() override;
+
+    void OnDatagram(const QByteArray &bytes, const QHostAddress &peer, quint16 peerPort);
+    // Handle with every error caught and logged; an error leaves nothing to answer.
+    void HandleSafely(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
+    // Leaves reply.cmd empty when there is nothing to answer.
+    void Handle(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
+
+    // Broadcasts the state message with the command; empty cmd is "standby", empty msgto
+    // the whole class.
+    void SendCommand(const QString &cmd, const QString &msgto, const QString &param);
+    // SendCommand without the sheet's and the question's fields.
+    void SendSimple(const QString &cmd, const QString &msgto, const QString &param);
+    void SendStandby();
+    // Only while the UDP broadcast setting is on.
+    void QueueText(const QString &text, int kind, bool replace);
+    // A picture stream (TQ8PictureStream::ToBytes) with its kind; only while the UDP
+    // broadcast setting is on.
+    void QueueStream(const QByteArray &stream, int kind, bool replace);
+    // Only while the TCP broadcast setting is on; connection groups one after the other.
+    void TcpSendAll(const QString &text);
+    void FillQuestion(const TQ8ExamQuestion &question, TQ8CMsg &msg) const;
+    TQ8CStudentInfo *FindStudent(const QString &msgfrom, bool allowAnyClass) const;
+    // How readings from this service name the student (see the class comment).
+    static QString PodTextOf(const TQ8CStudentInfo &student);
+
+    TQ8UdpThread *SendThread() const { return m_sendThread.get(); }
+    quint16 TcpPort() const { return m_tcpPort; }
+
+    TQ8CMsg StateMsg;
+    QString StateText;   // StateMsg as last serialised
+    QString ClassId;     // decimal
+    QString TeacherId;   // decimal
+    QString RunMode;     // of the last "start"
+    std::atomic<qint32> MsgCounter = 0;
+    TQ8ExamSheet *Sheet = nullptr;       // not owned
+    TQ8C_Class *Class = nullptr;         // not owned
+    TQ8ExamActivity *Activity = nullptr; // not owned
+
+private:
+    using Command = void (TQ8UdpDev::*)(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
+    static const QHash<QString, Command> &commands();
+
+    QString nextMsgId();
+    QString teacherAddress() const;
+    QString classAddress(const QString &student) const;
+    void setPorts();
+    void fillSheetFields(TQ8CMsg &msg) const;
+    void addShowSlidesTag(TQ8CMsg &msg) const;
+    void broadcastState(bool replace);
+    // Parses a received text and handles it; a text that does not parse is logged.
+    TQ8CMsg respond(const QString &text, const void *connection);
+    void handleTcpLine(const void *connection, const QString &peer, const QByteArray &line);
+    void forgetConnection(const void *connection);
+    // The TCP server stopped: none of its connections is open any more.
+    void forgetConnections();
+    void stampCommand(const QString &cmd, const QString &msgto, const QString &param);
+
+    void replyHeader(const TQ8CMsg &request, TQ8CMsg &reply, const TQ8CStudentInfo &student);
+    void failureHeader(const TQ8CMsg &request, TQ8CMsg &reply);
+    void registerTerminal(const TQ8CMsg &request, TQ8CStudentInfo &student, const void *connection);
+    bool terminalMayAnswerFor(const TQ8CMsg &request, const TQ8CStudentInfo &student) const;
+    void fillCurrentQuestion(TQ8CMsg &msg) const;
+
+    void submit(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection, bool comment);
+    void answer(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
+    void comment(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
+    void questionInfo(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
+    void standby(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
+    void logon(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
+
+    static const Clock &systemClock();
+
+    // The time of the request being handled, else the system's.
+    const Clock *m_clock = &systemClock();
+    std::unique_ptr<TQ8UdpThread> m_sendThread;
+    std::unique_ptr<TQ8TerminalTcpServer> m_tcpServer;
+    quint16 m_tcpPort = 0;
+    QSet<const void *> m_tcpConnections; // open, as the network thread reported them
+};
+
+// The one terminal service of the process, created on first use.
+TQ8UdpDev &NetworkDevice();

@@ -1,0 +1,102 @@
+#include "model/terminal_registry.h"
+
+#include <QMutexLocker>
+
+#include <algorithm>
+
+void TQ8CTerminalRegistry::SetSizes(int pageSize, int groupSize)
+{
+    QMutexLocker lock(&m_lock);
+    m_pageSize = std::max(1, pageSize);
+    m_groupSize = std::max(1, groupSize);
+}
+
+int TQ8CTerminalRegistry::PageSize() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_pageSize;
+}
+
+TQ8CDevice TQ8CTerminalRegistry::RegisterTerminal(const QString &key, const QString &host, const void *connection)
+{
+    QMutexLocker lock(&m_lock);
+    auto found = m_positions.constFind(key);
+    const bool added = found == m_positions.cend();
+    if (added) {
+        found = m_positions.insert(key, m_devices.size());
+        m_devices.push_back(TQ8CDevice{key});
+    }
+    const size_t position = *found;
+    TQ8CDevice &device = m_devices[position];
+    if (added || device.Host != host) {
+        device.Host = host;
+        const auto sameHost = std::count_if(m_devices.begin(), m_devices.begin() + qsizetype(position) + 1,
+                                            [&](const TQ8CDevice &d) { return d.Host == host; });
+        device.GroupIndex = int(sameHost / m_groupSize);
+        m_highestGroupIndex = std::max(m_highestGroupIndex, device.GroupIndex);
+    }
+    device.Connection = connection;
+    device.PageIndex = int(position / size_t(m_pageSize));
+    if (connection)
+        m_attached.try_emplace(connection, device);
+    return device;
+}
+
+std::optional<int> TQ8CTerminalRegistry::GroupIndexOf(const void *connection) const
+{
+    QMutexLocker lock(&m_lock);
+    for (const TQ8CDevice &device : m_devices)
+        if (connection && device.Connection == connection)
+            return device.GroupIndex;
+    return std::nullopt;
+}
+
+std::optional<int> TQ8CTerminalRegistry::ConnectionGroup(const void *connection) const
+{
+    {
+        QMutexLocker lock(&m_lock);
+        const auto attached = m_attached.find(connection);
+        if (attached != m_attached.end())
+            return attached->second.GroupIndex;
+    }
+    return GroupIndexOf(connection);
+}
+
+std::optional<int> TQ8CTerminalRegistry::FindPageIndex(const QString &key) const
+{
+    QMutexLocker lock(&m_lock);
+    const auto found = m_positions.constFind(key);
+    if (found == m_positions.cend())
+        return std::nullopt;
+    return m_devices[*found].PageIndex;
+}
+
+int TQ8CTerminalRegistry::Count() const
+{
+    QMutexLocker lock(&m_lock);
+    return int(m_devices.size());
+}
+
+int TQ8CTerminalRegistry::HighestGroupIndex() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_highestGroupIndex;
+}
+
+void TQ8CTerminalRegistry::ForgetConnection(const void *connection)
+{
+    QMutexLocker lock(&m_lock);
+    m_attached.erase(connection);
+    for (TQ8CDevice &device : m_devices)
+        if (device.Connection == connection)
+            device.Connection = nullptr;
+}
+
+void TQ8CTerminalRegistry::Clear()
+{
+    QMutexLocker lock(&m_lock);
+    m_devices.clear();
+    m_positions.clear();
+    m_attached.clear();
+    m_highestGroupIndex = 0;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+// One network terminal (tablet or phone) that identified itself to the terminal service.
+struct TQ8CDevice
+{
+    QString Key;  // the terminal's id
+    QString Host; // the access-point text the terminal reported
+    int GroupIndex = 0;
+    int PageIndex = 0;
+    const void *Connection = nullptr; // the service's connection object; not owned
+};
+
+// The terminals of a roster. Each one gets a delivery page (terminals of one page share a
+// time slot for talking to the program) and a connection group (broadcasts over TCP go out
+// one group at a time). Requests arrive from network threads: every operation takes the lock.
+class TQ8CTerminalRegistry
+{
+public:
+    static constexpr int kDefaultPageSize = 10;
+    static constexpr int kDefaultGroupSize = 60;
+
+    // Page and group sizes below 1 count as 1.
+    void SetSizes(int pageSize, int groupSize);
+    int PageSize() const;
+
+    // Finds the terminal by key or appends it; stores host and connection and computes its
+    // page and group (a terminal that comes again from the same access point keeps its
+    // group, so that every answer costs no count over all terminals). A connection without a record of its own yet keeps a copy of
+    // this one, so that it stays in its group when the terminal later reconnects.
+    TQ8CDevice RegisterTerminal(const QString &key, const QString &host, const void *connection);
+    // The group of the terminal registered with that connection.
+    std::optional<int> GroupIndexOf(const void *connection) const;
+    // The group of the record attached to the connection, else GroupIndexOf.
+    std::optional<int> ConnectionGroup(const void *connection) const;
+    std::optional<int> FindPageIndex(const QString &key) const;
+    int Count() const;
+    int HighestGroupIndex() const;
+    // A closed connection: its attached record goes and no terminal refers to it any more.
+    void ForgetConnection(const void *connection);
+    void Clear();
+
+private:
+    mutable QMutex m_lock;
+    std::vector<TQ8CDevice> m_devices;
+    QHash<QString, size_t> m_positions; // by key
+    std::unordered_map<const void *, TQ8CDevice> m_attached; // by connection
+    int m_highestGroupIndex = 0;
+    int m_pageSize = kDefaultPageSize;
+    int m_groupSize = kDefaultGroupSize;
+};

@@ -1,0 +1,233 @@
+#include "terminal_service_fixture.h"
+
+#include "model/exam_question.h"
+#include "model/signed_in_teacher.h"
+#include "model/student_info.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kLoopSliceMs = 5;
+
+void spin()
+{
+    QEventLoop loop;
+    QTimer::singleShot(kLoopSliceMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        spin();
+    }
+    return true;
+}
+
+quint16 freeServicePorts()
+{
+    for (;;) {
+        QUdpSocket udp;
+        if (!udp.bind(QHostAddress::AnyIPv4, 0))
+            continue;
+        const quint16 port = udp.localPort();
+        QTcpServer tcp;
+        if (port < 0xFFFF && tcp.listen(QHostAddress::AnyIPv4, port + 1))
+            return port;
+    }
+}
+
+TQ8CMsg messageOfFrame(const QByteArray &frame)
+{
+    TQ8CMsg message;
+    EXPECT_TRUE(frame.startsWith("^C00\n") && frame.endsWith("\nC$")) << frame.toStdString();
+    message.FromText(QString::fromUtf8(frame.mid(5, frame.size() - 8)));
+    EXPECT_EQ(frame, QByteArray("^C00\n" + message.ToText().toUtf8() + "\nC$"));
+    return message;
+}
+
+TestTerminal::TestTerminal(quint16 servicePort, Transport transport) : m_servicePort(servicePort)
+{
+    if (transport == Udp) {
+        m_udp = std::make_unique<QUdpSocket>();
+        EXPECT_TRUE(m_udp->bind(QHostAddress(QHostAddress::LocalHost), 0));
+        QObject::connect(m_udp.get(), &QUdpSocket::readyRead, [this] {
+            while (m_udp->hasPendingDatagrams())
+                m_received << m_udp->receiveDatagram().data();
+        });
+        return;
+    }
+    m_tcp = std::make_unique<QTcpSocket>();
+    QObject::connect(m_tcp.get(), &QTcpSocket::readyRead, [this] {
+        while (m_tcp->canReadLine())
+            m_received << m_tcp->readLine().chopped(1);
+    });
+    m_tcp->connectToHost(QHostAddress(QHostAddress::LocalHost), servicePort + 1);
+    EXPECT_TRUE(waitUntil([this] { return m_tcp->state() == QAbstractSocket::ConnectedState; }));
+}
+
+TestTerminal::~TestTerminal() = default;
+
+void TestTerminal::send(const TQ8CMsg &request)
+{
+    sendRaw(request.ToText().toUtf8());
+}
+
+void TestTerminal::sendRaw(const QByteArray &bytes)
+{
+    if (m_tcp)
+        m_tcp->write(bytes + '\n');
+    else
+        m_udp->writeDatagram(bytes, QHostAddress(QHostAddress::LocalHost), m_servicePort);
+}
+
+std::optional<QByteArray> TestTerminal::next(int timeoutMs)
+{
+    if (!waitUntil([this] { return !m_received.isEmpty(); }, timeoutMs))
+        return std::nullopt;
+    return m_received.takeFirst();
+}
+
+TQ8CMsg TestTerminal::nextMessage()
+{
+    const std::optional<QByteArray> bytes = next();
+    EXPECT_TRUE(bytes.has_value());
+    if (!bytes)
+        return {};
+    if (m_udp)
+        return messageOfFrame(*bytes);
+    TQ8CMsg message;
+    message.FromText(QString::fromUtf8(*bytes));
+    return message;
+}
+
+BroadcastListener::BroadcastListener(quint16 servicePort) : m_socket(std::make_unique<QUdpSocket>())
+{
+    EXPECT_TRUE(m_socket->bind(QHostAddress(kAddress), servicePort,
+                               QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+        << m_socket->errorString().toStdString();
+}
+
+BroadcastListener::~BroadcastListener() = default;
+
+std::optional<QByteArray> BroadcastListener::next(int timeoutMs)
+{
+    if (!waitUntil([this] { return m_socket->hasPendingDatagrams(); }, timeoutMs))
+        return std::nullopt;
+    return m_socket->receiveDatagram().data();
+}
+
+TQ8CMsg BroadcastListener::nextMessage()
+{
+    const std::optional<QByteArray> frame = next();
+    EXPECT_TRUE(frame.has_value());
+    return frame ? messageOfFrame(*frame) : TQ8CMsg();
+}
+
+TerminalServiceTest::TerminalServiceTest() : m_savedSettings(localSettings().session)
+{
+    SessionSettings &settings = localSettings().session;
+    settings.udpCmdDelayMs = 1;
+    settings.udpRepeatTimes = 1;
+    settings.udpRepeatDelayMs = 1;
+    settings.udpPkgDelayMs = 0;
+    settings.udpBroadcastAddress = BroadcastListener::kAddress;
+    settings.useUdpBroadcast = true;
+    settings.enableTcpServer = false;
+    signedInTeacher().userId = kTeacherId.toLongLong();
+
+    m_class.Id = kClassId.toInt();
+    m_class.SchoolName = u"晨曦学校"_s;
+    m_class.GradeName = u"七年级"_s;
+    m_class.ClassName = u"二班"_s;
+    const struct
+    {
+        int id;
+        const char16_t *name;
+        const char16_t *studentNo;
+        const char16_t *userName;
+        int podNo;
+        const char16_t *password;
+    } students[] = {
+        {101, u"张三", u"1001", u"zhangsan", 5, u""},
+        {102, u"李四", u"1002", u"lisi", 0, u""},
+        {103, u"王五", u"1003", u"wangwu", 7, u"secret"},
+    };
+    for (const auto &s : students) {
+        TQ8CStudentInfo *student = m_class.Students.Add();
+        student->Id = s.id;
+        student->Name = QString::fromUtf16(s.name);
+        student->StudentNo = QString::fromUtf16(s.studentNo);
+        student->UserName = QString::fromUtf16(s.userName);
+        student->PodNo = s.podNo;
+        student->StudentPwd = QString::fromUtf16(s.password);
+    }
+
+    m_sheet.Id = 300;
+    m_sheet.CourseName = u"数学"_s;
+    for (int n = 1; n <= 3; ++n) {
+        TQ8ExamQuestion *question = m_sheet.Questions.Add();
+        question->Id = 50 + n;
+        question->Qno = n;
+        question->Bak_Answer_Num = 3 + n;
+        question->Title = u"第"_s + QString::number(n) + u"题"_s;
+    }
+    m_activity.Memo = u"ACT-GUID"_s;
+    m_activity.Caption = u"第一课"_s;
+
+    m_port = freeServicePorts();
+    m_device.Channel = QString::number(m_port);
+    m_device.Sheet = &m_sheet;
+    m_device.Class = &m_class;
+    m_device.Activity = &m_activity;
+    m_device.install(&TQ8DevIntf::OnReadData, &m_device, [this](QObject *, const QString &pod, const QString &data) {
+        m_readings << pod + u'|' + data;
+    });
+    EXPECT_TRUE(m_device.Open({}));
+}
+
+TerminalServiceTest::~TerminalServiceTest()
+{
+    m_device.Close({});
+    localSettings().session = m_savedSettings;
+}
+
+TQ8CMsg TerminalServiceTest::request(const QString &cmd, const QString &student, const QString &classTo,
+                                     const QString &teacherTo)
+{
+    TQ8CMsg message;
+    message.msgid = u"1"_s;
+    message.cmd = cmd;
+    message.msgfrom = TQ8CMsg::FormatAddress(kClassId, {}, student);
+    message.msgto = TQ8CMsg::FormatAddress(classTo, teacherTo, {});
+    return message;
+}
+
+std::optional<TQ8CMsg> TerminalServiceTest::exchange(TestTerminal &terminal, const TQ8CMsg &request, int timeoutMs)
+{
+    terminal.send(request);
+    const std::optional<QByteArray> bytes = terminal.next(timeoutMs);
+    if (!bytes)
+        return std::nullopt;
+    if (!terminal.tcp())
+        return messageOfFrame(*bytes);
+    TQ8CMsg reply;
+    reply.FromText(QString::fromUtf8(*bytes));
+    return reply;
+}

@@ -1,0 +1,72 @@
+#include "model/student_info.h"
+#include "model/student_info_list.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString terminal(int n)
+{
+    return u"pad-"_s + QString::number(n);
+}
+
+TEST(TerminalRegistry, PagesFollowTheOrderOfArrivalAndGroupsCountPerAccessPoint)
+{
+    TQ8CStudentInfoList roster;
+    TQ8CTerminalRegistry &registry = roster.Terminals;
+    for (int n = 1; n <= 61; ++n)
+        registry.RegisterTerminal(terminal(n), u"ap-1"_s, nullptr);
+    const TQ8CDevice other = registry.RegisterTerminal(u"other"_s, u"ap-2"_s, nullptr);
+
+    EXPECT_EQ(roster.PageIndexOf(terminal(10)), 0);
+    EXPECT_EQ(roster.PageIndexOf(terminal(11)), 1);
+    EXPECT_EQ(roster.PageIndexOf(terminal(61)), 6);
+    EXPECT_EQ(registry.RegisterTerminal(terminal(1), u"ap-1"_s, nullptr).GroupIndex, 0);
+    EXPECT_EQ(registry.RegisterTerminal(terminal(61), u"ap-1"_s, nullptr).GroupIndex, 1);
+    EXPECT_EQ(other.GroupIndex, 0);
+    EXPECT_EQ(other.PageIndex, 6);
+    EXPECT_EQ(registry.HighestGroupIndex(), 1);
+    // Registering again keeps the terminal's place.
+    EXPECT_EQ(registry.Count(), 62);
+    EXPECT_EQ(roster.PageIndexOf(terminal(11)), 1);
+}
+
+TEST(TerminalRegistry, AnUnknownTerminalGetsThePageOfTheLastOneCounted)
+{
+    TQ8CStudentInfoList roster;
+    roster.Terminals.SetSizes(2, 60);
+    EXPECT_EQ(roster.PageIndexOf(u"new"_s), 0);
+    for (int n = 1; n <= 3; ++n)
+        roster.Terminals.RegisterTerminal(terminal(n), {}, nullptr);
+    EXPECT_EQ(roster.PageIndexOf(u"new"_s), 1);
+    // Students bound to terminals count too when there are more of them.
+    for (int n = 1; n <= 5; ++n)
+        roster.Add()->TerminalId = terminal(n);
+    EXPECT_EQ(roster.TerminalCount(), 5);
+    EXPECT_EQ(roster.PageIndexOf(u"new"_s), 2);
+}
+
+TEST(TerminalRegistry, AConnectionKeepsTheGroupOfTheTerminalItFirstCarried)
+{
+    TQ8CStudentInfoList roster;
+    TQ8CTerminalRegistry &registry = roster.Terminals;
+    registry.SetSizes(10, 1);
+    const int x = 0, y = 0, z = 0;
+    registry.RegisterTerminal(u"a"_s, u"ap"_s, &x); // group 1
+    registry.RegisterTerminal(u"b"_s, u"ap"_s, &y); // group 2
+    registry.RegisterTerminal(u"b"_s, u"ap"_s, &x);
+    registry.RegisterTerminal(u"a"_s, u"ap"_s, &z);
+
+    EXPECT_EQ(registry.GroupIndexOf(&x), 2);
+    EXPECT_EQ(registry.ConnectionGroup(&x), 1);
+    EXPECT_FALSE(registry.GroupIndexOf(&y).has_value());
+    EXPECT_EQ(registry.ConnectionGroup(&y), 2);
+
+    registry.ForgetConnection(&x);
+    EXPECT_FALSE(registry.ConnectionGroup(&x).has_value());
+    EXPECT_EQ(registry.Count(), 2);
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#include "terminal_service_fixture.h"
+
+#include "devices/terminal/terminal_tcp_server.h"
+
+#include <QTcpSocket>
+
+#include <memory>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TEST(TerminalTcpServer, ClosesConnectionsBeyondItsLimitAndEchoesLinesPerConnection)
+{
+    TQ8TerminalTcpServer server(2);
+    int open = 0;
+    server.OnOpened = [&](const void *) { ++open; };
+    server.OnClosed = [&](const void *) { --open; };
+    server.OnLine = [&](const void *connection, const QString &, const QByteArray &line) {
+        server.Write(connection, "re:" + line + '\n');
+    };
+    const quint16 port = freeServicePorts() + 1;
+    server.Listen(port);
+
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int n = 0; n < 3; ++n) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        ASSERT_TRUE(waitUntil([&] { return open == std::min(n + 1, 2) && sockets.back()->state() != QAbstractSocket::ConnectingState; }));
+    }
+    EXPECT_TRUE(waitUntil([&] { return sockets[2]->state() == QAbstractSocket::UnconnectedState; }));
+
+    for (int n = 0; n < 2; ++n)
+        sockets[size_t(n)]->write("line " + QByteArray::number(n) + "\r\n");
+    for (int n = 0; n < 2; ++n) {
+        QTcpSocket &socket = *sockets[size_t(n)];
+        ASSERT_TRUE(waitUntil([&] { return socket.canReadLine(); }));
+        EXPECT_EQ(socket.readLine(), "re:line " + QByteArray::number(n) + '\n');
+    }
+    sockets[0]->disconnectFromHost();
+    EXPECT_TRUE(waitUntil([&] { return open == 1; }));
+}
+
+} // namespace
