@@ -3,7 +3,7 @@
 // reached the session. The same burst of datagrams through a bare UDP echo on loopback is
 // the physical reference. Then a picture broadcast's pace against its configured pacing.
 //
-//   terminal_bench [--sizes 75,500,2000] [--picture-kib 1000] [--rcvbuf-kib 0]
+//   terminal_bench [--sizes 75,500,2000] [--picture-kib 1000] [--rcvbuf-kib 4096]
 #include "app/local_settings.h"
 #include "devices/terminal/picture_stream.h"
 #include "devices/terminal/udp_dev.h"
@@ -76,8 +76,8 @@ double runUntil(QEventLoop &loop, const std::function<bool()> &done, const std::
     return done() ? double(timer.nsecsElapsed()) / 1e6 : -1.0;
 }
 
-// The receive buffer of every UDP socket of this process bound to the port, so that a run
-// can show what a larger buffer than the system's default changes; 0 leaves it alone.
+// The receive buffer of every UDP socket of this process bound to the port, so that the echo
+// reference gets the buffer the service asks for, and a run can try others; 0 leaves it alone.
 void setReceiveBuffer(quint16 port, int bytes)
 {
     if (bytes <= 0)
@@ -345,8 +345,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption pictureKib(u"picture-kib"_s, u"Size of the broadcast picture (1000)."_s, u"KiB"_s,
                                         u"1000"_s);
     const QCommandLineOption receiveBuffer(
-        u"rcvbuf-kib"_s, u"Receive buffer of the service's and the echo's socket; 0 keeps the system's (0)."_s,
-        u"KiB"_s, u"0"_s);
+        u"rcvbuf-kib"_s,
+        u"Receive buffer of the service's and the echo's socket; the service asks for 4096 itself, "
+        u"0 keeps what the sockets have (4096)."_s,
+        u"KiB"_s, u"4096"_s);
     parser.addOptions({sizes, pictureKib, receiveBuffer});
     parser.process(app);
     g_receiveBufferBytes = parser.value(receiveBuffer).toInt() * 1024;

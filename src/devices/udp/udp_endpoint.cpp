@@ -57,6 +57,10 @@ void UdpEndpoint::open(quint16 port)
         ::close(fd);
         throw LecternError(u"UDP端口%1无法打开：%2"_s.arg(port).arg(error));
     }
+    // A class answering at once sends thousands of datagrams within milliseconds; with the
+    // system's default buffer the kernel drops most of them and the terminals must retry.
+    // The system may grant less than asked (net.core.rmem_max): what it grants is enough.
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes, sizeof kReceiveBufferBytes);
 
     const std::unique_lock locker(m_lock);
     m_fd = fd;

@@ -34,6 +34,8 @@ public:
     void sendTo(QByteArrayView datagram, const QHostAddress &host, quint16 port);
 
 private:
+    static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
+
     void readPending();
 
     Receiver m_receiver;
