@@ -1,3 +1,4 @@
+#include "container_bytes.h"
 #include "test_exam_activity_fixture.h"
 
 #include "model/answer_media.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 using namespace ActivityFixture;
 
@@ -18,37 +18,6 @@ namespace {
 
 const QString kList = u"Answers"_s;
 
-// The binary container's encoding, written independently.
-struct Bytes
-{
-    QByteArray data;
-    Bytes &i32(qint32 v)
-    {
-        char b[4];
-        qToLittleEndian(v, b);
-        data.append(b, 4);
-        return *this;
-    }
-    Bytes &str(const QString &s)
-    {
-        const QByteArray gbk = Gbk::encode(s);
-        i32(qint32(gbk.size()));
-        data.append(gbk);
-        return *this;
-    }
-    Bytes &f64(double v)
-    {
-        char b[8];
-        qToLittleEndian(v, b);
-        data.append(b, 8);
-        return *this;
-    }
-    Bytes &flag(bool v)
-    {
-        data.append(v ? '\x01' : '\x00');
-        return *this;
-    }
-};
 
 } // namespace
 
@@ -59,7 +28,7 @@ TEST(ExamAnswer, BinaryBytesAreTheKeysInOrderAndRoundTrip)
     fillAnswer(*list.Add(), 2, 4711);
     const TQ8ExamAnswer &a = *list.Items(0);
 
-    Bytes expected;
+    ContainerBytes expected;
     expected.i32(2);
     expected.i32(a.Id).i32(a.QuestionId).i32(a.StudentId).str(a.Answer);
     expected.f64(a.FirstAnsTime.days).f64(a.LastAnsTime.days).i32(a.AnsCount).flag(a.IsRight).f64(a.Score);

@@ -1,3 +1,4 @@
+#include "container_bytes.h"
 #include "test_question_fixture.h"
 
 #include "model/file_format_version.h"
@@ -12,63 +13,23 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 
-#include <cstring>
 #include <functional>
 #include <thread>
 
 namespace {
 
-// The binary container's encoding, written independently of it.
-class Bytes
-{
-public:
-    Bytes &i32(qint32 v)
-    {
-        char raw[4];
-        qToLittleEndian(v, raw);
-        m_bytes.append(raw, 4);
-        return *this;
-    }
-    Bytes &f64(double v)
-    {
-        quint64 bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        char raw[8];
-        qToLittleEndian(bits, raw);
-        m_bytes.append(raw, 8);
-        return *this;
-    }
-    Bytes &b(bool v)
-    {
-        m_bytes.append(v ? '\x01' : '\x00');
-        return *this;
-    }
-    Bytes &s(const QString &text)
-    {
-        const QByteArray gbk = Gbk::encode(text);
-        i32(qint32(gbk.size()));
-        m_bytes.append(gbk);
-        return *this;
-    }
-    QByteArray bytes() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-};
-
 QByteArray expectedBytes(const TQ8ExamQuestion &q)
 {
-    Bytes out;
-    out.s(u"Q8Ques"_s).i32(q.Id).i32(q.ExamSheetId).i32(q.QuestionType).s(q.Content).s(q.CourseName).f64(q.Score);
+    ContainerBytes out;
+    out.str(u"Q8Ques"_s).i32(q.Id).i32(q.ExamSheetId).i32(q.QuestionType).str(q.Content).str(q.CourseName).f64(q.Score);
     for (const QString *option : {&q.CandidateA, &q.CandidateB, &q.CandidateC, &q.CandidateD, &q.CandidateE, &q.CandidateF})
-        out.s(*option);
-    out.i32(q.Bak_Answer_Num).s(q.Answer).s(q.AnswerContent).s(q.AnswerAna).i32(q.TimeLimit).s(q.Memo);
-    out.i32(q.QueslibSrcId).i32(q.Orgid).f64(q.CreateDate.days).b(q.Selected).i32(q.Creator).i32(q.DataLevel);
-    out.i32(q.Qno).s(q.Title).s(q.KeyWord).s(q.Tags).i32(q.DifficultLevel).b(q.IsMain).i32(q.PID);
-    out.i32(q.GroupID).s(q.GroupName).s(q.MediaFile).i32(q.QuesCategoryid);
-    return out.bytes();
+        out.str(*option);
+    out.i32(q.Bak_Answer_Num).str(q.Answer).str(q.AnswerContent).str(q.AnswerAna).i32(q.TimeLimit).str(q.Memo);
+    out.i32(q.QueslibSrcId).i32(q.Orgid).f64(q.CreateDate.days).flag(q.Selected).i32(q.Creator).i32(q.DataLevel);
+    out.i32(q.Qno).str(q.Title).str(q.KeyWord).str(q.Tags).i32(q.DifficultLevel).flag(q.IsMain).i32(q.PID);
+    out.i32(q.GroupID).str(q.GroupName).str(q.MediaFile).i32(q.QuesCategoryid);
+    return out.data;
 }
 
 } // namespace

@@ -44,20 +44,20 @@ void loadBytes(TQ8ExamSheet &sheet, QByteArray bytes)
 }
 
 // Questions with the given scores, time limits and composite flags, in list order.
-struct QuestionSpec
+struct QuestionShape
 {
     double score = 0;
     int timeLimit = 0;
     bool isMain = false;
 };
 
-void addQuestions(TQ8ExamSheet &sheet, std::initializer_list<QuestionSpec> specs)
+void addQuestions(TQ8ExamSheet &sheet, std::initializer_list<QuestionShape> shapes)
 {
-    for (const QuestionSpec &spec : specs) {
+    for (const QuestionShape &shape : shapes) {
         TQ8ExamQuestion *q = sheet.Questions.Add();
-        q->Score = spec.score;
-        q->TimeLimit = spec.timeLimit;
-        q->IsMain = spec.isMain;
+        q->Score = shape.score;
+        q->TimeLimit = shape.timeLimit;
+        q->IsMain = shape.isMain;
     }
 }
 

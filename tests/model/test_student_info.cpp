@@ -1,3 +1,4 @@
+#include "container_bytes.h"
 #include "model/file_format_version.h"
 #include "model/student_info.h"
 #include "model/student_info_list.h"
@@ -5,45 +6,12 @@
 #include "storage/binary_ini_file.h"
 
 #include <QBuffer>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The container's encoding, written independently.
-struct Bytes
-{
-    QByteArray data;
-    Bytes &i32(qint32 v)
-    {
-        char b[4];
-        qToLittleEndian(v, b);
-        data.append(b, 4);
-        return *this;
-    }
-    Bytes &str(const QString &s)
-    {
-        const QByteArray gbk = Gbk::encode(s);
-        i32(qint32(gbk.size()));
-        data.append(gbk);
-        return *this;
-    }
-    Bytes &f64(double v)
-    {
-        char b[8];
-        qToLittleEndian(v, b);
-        data.append(b, 8);
-        return *this;
-    }
-    Bytes &flag(bool v)
-    {
-        data.append(v ? '\x01' : '\x00');
-        return *this;
-    }
-};
 
 QByteArray saved(TQ8CStudentInfo &student)
 {
@@ -83,7 +51,7 @@ TEST(StudentInfo, BinaryBytesAreTheKeysInOrderAndRoundTrip)
     student.Status = 2;
     student.PodChanged = true;
 
-    const QByteArray expected = Bytes()
+    const QByteArray expected = ContainerBytes()
                                     .i32(100107).i32(1).str(u"张三"_s).str(u"m"_s).str(u"AB"_s).i32(-1)
                                     .str(u"未配对"_s).i32(7).str(u"S07"_s).str(u"pw"_s).str(u"zs"_s)
                                     .f64(45000.5).i32(2).flag(true)
@@ -104,7 +72,7 @@ TEST(StudentInfo, OlderFilesLackStudentNoAndUserName)
         QString studentNo;
     };
     for (const Case &c : {Case{20, 7, u"2099000007"_s}, Case{20, 123, u"20990000123"_s}}) {
-        const QByteArray v20 = Bytes()
+        const QByteArray v20 = ContainerBytes()
                                    .i32(5).i32(1).str(u"李四"_s).str({}).str({}).i32(0).str({}).i32(c.seat)
                                    .f64(1.0).i32(1).flag(false)
                                    .data;
@@ -116,7 +84,7 @@ TEST(StudentInfo, OlderFilesLackStudentNoAndUserName)
         EXPECT_EQ(student.Status, 1);
     }
     // Version 24 has the student number and password, not the user name.
-    const QByteArray v24 = Bytes()
+    const QByteArray v24 = ContainerBytes()
                                .i32(5).i32(1).str(u"李四"_s).str({}).str({}).i32(3).str({}).i32(4)
                                .str(u"N4"_s).str(u"p"_s).f64(2.0).i32(0).flag(true)
                                .data;
