@@ -18,6 +18,28 @@ begin
     raise exception using message = format('ORA-20001: 要修改的%s不存在（id=%s）', p_what, p_id);
 end $$;
 
+-- Locks a row for writing: a row held by another session fails at once with
+-- SQLSTATE 55P03, a missing one with the missing-record error.
+create or replace function pkg_lectern_records.lock_row(p_table regclass, p_id bigint, p_what text)
+returns void language plpgsql as $$
+declare
+    v_rows integer;
+begin
+    execute format('select 1 from %s where id = $1 for update nowait', p_table) using p_id;
+    get diagnostics v_rows = row_count;
+    if v_rows = 0 then
+        perform pkg_lectern_records.raise_missing(p_what, p_id);
+    end if;
+end $$;
+
+-- Locks a row (nowait) and marks it deleted; a missing row is left alone.
+create or replace function pkg_lectern_records.soft_delete(p_table regclass, p_id bigint)
+returns void language plpgsql as $$
+begin
+    execute format('select 1 from %s where id = $1 for update nowait', p_table) using p_id;
+    execute format('update %s set datalevel = -1 where id = $1', p_table) using p_id;
+end $$;
+
 -- Length shared by the arrays of a batch (null arrays are taken as all null).
 create or replace function pkg_lectern_records.batch_size(variadic p_lengths integer[])
 returns integer language plpgsql immutable as $$
@@ -62,14 +84,11 @@ begin
         return;
     end if;
     res_id := p_res_id;
-    perform 1 from ct_jg_q8examsheet where id = res_id for update nowait;
     if p_datalevel = 3 then
-        update ct_jg_q8examsheet set datalevel = -1 where id = res_id;
+        perform pkg_lectern_records.soft_delete('ct_jg_q8examsheet', res_id);
         return;
     end if;
-    if not found then
-        perform pkg_lectern_records.raise_missing('试卷', res_id);
-    end if;
+    perform pkg_lectern_records.lock_row('ct_jg_q8examsheet', res_id, '试卷');
     update ct_jg_q8examsheet
        set title = p_title, sheetcode = p_sheetcode, typename = p_typename,
            coursename = p_coursename, sectionname = p_sectionname, gradename = p_gradename,
@@ -117,14 +136,11 @@ begin
         return;
     end if;
     res_id := p_res_id;
-    perform 1 from ct_jg_q8examques where id = res_id for update nowait;
     if p_datalevel = 3 then
-        update ct_jg_q8examques set datalevel = -1 where id = res_id;
+        perform pkg_lectern_records.soft_delete('ct_jg_q8examques', res_id);
         return;
     end if;
-    if not found then
-        perform pkg_lectern_records.raise_missing('题目', res_id);
-    end if;
+    perform pkg_lectern_records.lock_row('ct_jg_q8examques', res_id, '题目');
     update ct_jg_q8examques
        set examsheetid = p_examsheetid, questiontype = p_questiontype, qno = p_qno,
            title = p_title, content = coalesce(p_content, ''::bytea),
@@ -238,14 +254,11 @@ begin
         return;
     end if;
     res_id := p_res_id;
-    perform 1 from ct_jg_quesman where id = res_id for update nowait;
     if p_datalevel = 3 then
-        update ct_jg_quesman set datalevel = -1 where id = res_id;
+        perform pkg_lectern_records.soft_delete('ct_jg_quesman', res_id);
         return;
     end if;
-    if not found then
-        perform pkg_lectern_records.raise_missing('题库题目', res_id);
-    end if;
+    perform pkg_lectern_records.lock_row('ct_jg_quesman', res_id, '题库题目');
     update ct_jg_quesman
        set orderno = p_orderno, title = p_title, content = coalesce(p_content, ''::bytea),
            bak_answer1 = p_bak_answer1, bak_answer2 = p_bak_answer2,
@@ -278,14 +291,11 @@ begin
         return;
     end if;
     res_id := p_res_id;
-    perform 1 from ct_jg_q8kprela where id = res_id for update nowait;
     if p_datalevel = 3 then
-        update ct_jg_q8kprela set datalevel = -1 where id = res_id;
+        perform pkg_lectern_records.soft_delete('ct_jg_q8kprela', res_id);
         return;
     end if;
-    if not found then
-        perform pkg_lectern_records.raise_missing('知识点关联', res_id);
-    end if;
+    perform pkg_lectern_records.lock_row('ct_jg_q8kprela', res_id, '知识点关联');
     update ct_jg_q8kprela
        set kpid = p_kpid, targetid = p_targetid, targettype = p_targettype, notes = p_notes,
            creator = p_creator, createdate = p_createdate, datalevel = 0
@@ -343,8 +353,7 @@ begin
     end if;
     res_id := p_res_id;
     if p_datalevel = 3 then
-        perform 1 from ct_jg_q8examtest where id = res_id for update nowait;
-        update ct_jg_q8examtest set datalevel = -1 where id = res_id;
+        perform pkg_lectern_records.soft_delete('ct_jg_q8examtest', res_id);
         return;
     end if;
     update ct_jg_q8examtest
@@ -376,8 +385,7 @@ begin
         returning id into res_id;
     elsif p_datalevel = 3 then
         res_id := p_res_id;
-        perform 1 from ct_jg_q8examansw where id = res_id for update nowait;
-        update ct_jg_q8examansw set datalevel = -1 where id = res_id;
+        perform pkg_lectern_records.soft_delete('ct_jg_q8examansw', res_id);
     else
         res_id := p_res_id;
         update ct_jg_q8examansw
@@ -454,8 +462,7 @@ begin
             p_memo, p_orgid, p_creatorid, coalesce(p_createdate, localtimestamp), 0)
         returning id into res_id;
     elsif p_datalevel = 3 then
-        perform 1 from ct_jg_q8stugroup where id = res_id for update nowait;
-        update ct_jg_q8stugroup set datalevel = -1 where id = res_id;
+        perform pkg_lectern_records.soft_delete('ct_jg_q8stugroup', res_id);
     else
         update ct_jg_q8stugroup
            set pid = p_pid, classid = p_classid, caption = p_caption, typename = p_typename,
@@ -482,8 +489,7 @@ begin
             p_orgid, p_creatorid, coalesce(p_createdate, localtimestamp), 0)
         returning id into res_id;
     elsif p_datalevel = 3 then
-        perform 1 from ct_jg_q8stugrprel where id = res_id for update nowait;
-        update ct_jg_q8stugrprel set datalevel = -1 where id = res_id;
+        perform pkg_lectern_records.soft_delete('ct_jg_q8stugrprel', res_id);
     else
         update ct_jg_q8stugrprel
            set stuid = p_stuid, rootgroupid = p_rootgroupid, subgroupid = p_subgroupid,
@@ -501,10 +507,7 @@ create or replace function pkg_lectern_records.save_student_pod(
 language plpgsql as $$
 begin
     res_id := p_res_id;
-    perform 1 from ct_jg_student where id = res_id for update nowait;
-    if not found then
-        perform pkg_lectern_records.raise_missing('学生', res_id);
-    end if;
+    perform pkg_lectern_records.lock_row('ct_jg_student', res_id, '学生');
     update ct_jg_student set podno = p_podno, podstatus = p_podstatus where id = res_id;
 end $$;
 
@@ -515,10 +518,7 @@ create or replace function pkg_lectern_records.store_radio_for_class(
     out free integer)
 language plpgsql as $$
 begin
-    perform 1 from ct_jg_class where id = p_classid for update nowait;
-    if not found then
-        perform pkg_lectern_records.raise_missing('班级', p_classid);
-    end if;
+    perform pkg_lectern_records.lock_row('ct_jg_class', p_classid, '班级');
     if exists (select 1 from ct_jg_class
                 where podaddrid = p_podaddrid and id <> p_classid and datalevel = 0) then
         free := 0;

@@ -3,18 +3,14 @@
 create or replace function pkg_lectern_ops.update_answer_key(p_questionid bigint, p_answer text)
 returns void language plpgsql as $$
 begin
-    perform 1 from ct_jg_q8examques where id = p_questionid for update nowait;
-    if not found then
-        perform pkg_lectern_records.raise_missing('题目', p_questionid);
-    end if;
+    perform pkg_lectern_records.lock_row('ct_jg_q8examques', p_questionid, '题目');
     update ct_jg_q8examques set answer = p_answer where id = p_questionid;
 end $$;
 
 create or replace function pkg_lectern_ops.delete_sheet_now(p_sheetid bigint)
 returns void language plpgsql as $$
 begin
-    perform 1 from ct_jg_q8examsheet where id = p_sheetid for update nowait;
-    update ct_jg_q8examsheet set datalevel = -1 where id = p_sheetid;
+    perform pkg_lectern_records.soft_delete('ct_jg_q8examsheet', p_sheetid);
 end $$;
 
 create or replace function pkg_lectern_ops.end_activity_of_type(p_id bigint, p_typename text)
