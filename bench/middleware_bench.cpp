@@ -10,13 +10,13 @@
 // LECTERN_BENCH_USER and LECTERN_BENCH_PASSWORD (the demo teacher), users.load with userid=1001
 // (the demo teacher: one row).
 
-#include "app/cipher/cipher_keys.h"
-#include "app/cipher/md5.h"
-#include "app/cipher/scrambler.h"
-#include "platform/dbwire/wire_frame.h"
-#include "platform/dbwire/wire_message.h"
-#include "platform/gbk.h"
-#include "storage/catalogue/statement_catalogue.h"
+#include "core/cipher/cipher_keys.h"
+#include "core/cipher/md5.h"
+#include "core/cipher/scrambler.h"
+#include "core/gbk.h"
+#include "wire/statement_catalogue.h"
+#include "wire/wire_frame.h"
+#include "wire/wire_message.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

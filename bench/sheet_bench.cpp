@@ -8,8 +8,9 @@
 // Without options: LECTERN_SERVER_ADDRESS (127.0.0.1:8661), LECTERN_BENCH_USER and
 // LECTERN_BENCH_PASSWORD (the demo teacher).
 
-#include "app/db/oracle_session.h"
-#include "app/unattended_dialogs.h"
+#include "core/lectern_error.h"
+#include "core/unattended_dialogs.h"
+#include "dbclient/oracle_session.h"
 #include "model/exam_activity.h"
 #include "model/exam_answer.h"
 #include "model/exam_answer_list.h"
@@ -17,7 +18,6 @@
 #include "model/exam_sheet.h"
 #include "model/question_type.h"
 #include "model/signed_in_teacher.h"
-#include "platform/lectern_error.h"
 #include "storage/binary_ini_file.h"
 #include "storage/q8_ora_db_ini_file.h"
 

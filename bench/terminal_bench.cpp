@@ -4,13 +4,14 @@
 // the physical reference. Then a picture broadcast's pace against its configured pacing.
 //
 //   terminal_bench [--sizes 75,500,2000] [--picture-kib 1000] [--rcvbuf-kib 4096]
-#include "app/local_settings.h"
-#include "devices/terminal/picture_stream.h"
+#include "core/local_settings.h"
+#include "devices/message/picture_stream.h"
 #include "devices/terminal/udp_dev.h"
 #include "model/exam_activity.h"
 #include "model/exam_class.h"
 #include "model/exam_question.h"
 #include "model/exam_sheet.h"
+#include "model/signed_in_teacher.h"
 #include "model/student_info.h"
 #include "terminal_fleet.h"
 
@@ -96,13 +97,16 @@ void setReceiveBuffer(quint16 port, int bytes)
 }
 
 int g_receiveBufferBytes = 0;
+// The settings and the teacher of this benchmark's process, as main.cpp makes them for the program.
+SessionSettings g_settings;
+const SignedInTeacher g_teacher;
 
 struct ServiceSetup
 {
     TQ8C_Class schoolClass;
     TQ8ExamSheet sheet;
     TQ8ExamActivity activity;
-    TQ8UdpDev device;
+    TQ8UdpDev device{g_settings, g_teacher};
     quint16 port = freeServicePorts();
 
     explicit ServiceSetup(int students)
@@ -287,7 +291,7 @@ QByteArray answerDatagram()
 // that arrive between its first and its last packet.
 void pictureBroadcast(int kib)
 {
-    SessionSettings &settings = localSettings().session;
+    SessionSettings &settings = g_settings;
     settings.udpRepeatTimes = 1;
     ServiceSetup service(1);
     QUdpSocket listener;
@@ -296,8 +300,8 @@ void pictureBroadcast(int kib)
         out() << "picture: cannot listen: " << listener.errorString() << '\n';
         return;
     }
-    TQ8PictureStream picture;
-    const int maxFile = 255 * settings.udpPkgSize - TQ8PictureStream::kHeaderSize;
+    PictureStream picture;
+    const int maxFile = 255 * settings.udpPkgSize - PictureStream::kHeaderSize;
     picture.File = QByteArray(std::min(kib * 1024, maxFile), 'p');
     const QByteArray stream = picture.ToBytes();
     const int packets = int((stream.size() + settings.udpPkgSize - 1) / settings.udpPkgSize);
@@ -317,7 +321,7 @@ void pictureBroadcast(int kib)
     });
     QEventLoop loop;
     const double ms = runUntil(loop, [&] { return received >= packets; },
-                               [&] { service.device.QueueStream(stream, TQ8PictureStream::Slide, true); });
+                               [&] { service.device.QueueStream(stream, PictureStream::Slide, true); });
     if (ms < 0 || packets < 2) {
         out() << "picture: " << received << " of " << packets << " packets arrived\n";
         return;
@@ -353,7 +357,7 @@ int main(int argc, char *argv[])
     parser.process(app);
     g_receiveBufferBytes = parser.value(receiveBuffer).toInt() * 1024;
 
-    SessionSettings &settings = localSettings().session;
+    SessionSettings &settings = g_settings;
     settings.udpBroadcastAddress = kBroadcastAddress;
     const QByteArray datagram = answerDatagram();
     for (const QString &size : parser.value(sizes).split(u',', Qt::SkipEmptyParts)) {

@@ -1,6 +1,6 @@
 #include "server/catalogue_folder.h"
 
-#include "storage/catalogue/statement_catalogue.h"
+#include "wire/statement_catalogue.h"
 
 #include <QDir>
 #include <QFile>

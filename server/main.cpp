@@ -5,7 +5,7 @@
 #include "server/server_config.h"
 #include "server/server_log.h"
 #include "server/session/client_session.h"
-#include "storage/catalogue/statement_catalogue.h"
+#include "wire/statement_catalogue.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "server/server_config.h"
 
-#include "platform/lectern_error.h"
-#include "platform/text_ini_file.h"
+#include "core/lectern_error.h"
+#include "core/text_ini_file.h"
 
 #include <QFileInfo>
 

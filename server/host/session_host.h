@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/dbwire/wire_frame.h"
 #include "server/host/session_thread.h"
 #include "server/session/client_session.h"
+#include "wire/wire_frame.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dbwire/wire_frame.h"
 #include "server/session/client_session.h"
+#include "wire/wire_frame.h"
 
 #include <QObject>
 #include <QSslConfiguration>

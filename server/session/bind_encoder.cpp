@@ -1,6 +1,6 @@
 #include "server/session/bind_encoder.h"
 
-#include "platform/lectern_error.h"
+#include "core/lectern_error.h"
 #include "server/database/array_literal.h"
 #include "server/session/lob_store.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dbwire/wire_message.h"
 #include "server/database/pg_connection.h"
+#include "wire/wire_message.h"
 
 class LobStore;
 

@@ -1,6 +1,6 @@
 #include "server/session/client_session.h"
 
-#include "platform/lectern_error.h"
+#include "core/lectern_error.h"
 #include "server/database/oracle_error.h"
 #include "server/database/pg_cancel_slot.h"
 #include "server/database/pg_connection.h"
@@ -10,7 +10,7 @@
 #include "server/session/session_errors.h"
 #include "server/session/session_transaction.h"
 #include "server/session/statement_runner.h"
-#include "storage/catalogue/statement_catalogue.h"
+#include "wire/statement_catalogue.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/dbwire/wire_frame.h"
-#include "platform/dbwire/wire_message.h"
 #include "server/session/client_verifier.h"
 #include "server/session/cursor_table.h"
 #include "server/session/lob_store.h"
+#include "wire/wire_frame.h"
+#include "wire/wire_message.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "server/session/client_verifier.h"
 
-#include "app/cipher/cipher_keys.h"
-#include "app/cipher/md5.h"
-#include "app/cipher/scrambler.h"
+#include "core/cipher/cipher_keys.h"
+#include "core/cipher/md5.h"
+#include "core/cipher/scrambler.h"
 
 #include <QRandomGenerator>
 

@@ -1,6 +1,6 @@
 #include "server/session/cursor_table.h"
 
-#include "platform/lectern_error.h"
+#include "core/lectern_error.h"
 #include "server/session/result_set.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,6 +1,6 @@
 #include "server/session/lob_store.h"
 
-#include "platform/lectern_error.h"
+#include "core/lectern_error.h"
 
 #include <algorithm>
 

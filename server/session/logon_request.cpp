@@ -1,8 +1,8 @@
 #include "server/session/logon_request.h"
 
-#include "app/cipher/cipher_keys.h"
-#include "app/cipher/scrambler.h"
-#include "platform/gbk.h"
+#include "core/cipher/cipher_keys.h"
+#include "core/cipher/scrambler.h"
+#include "core/gbk.h"
 #include "server/session/session_command.h"
 
 #include <cctype>

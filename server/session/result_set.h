@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/dbwire/wire_message.h"
 #include "server/database/pg_connection.h"
 #include "server/session/value_decoder.h"
+#include "wire/wire_message.h"
 
 class LobStore;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dbwire/wire_frame.h"
-#include "platform/dbwire/wire_message.h"
+#include "wire/wire_frame.h"
+#include "wire/wire_message.h"
 
 #include <QString>
 

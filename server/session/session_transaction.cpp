@@ -1,6 +1,6 @@
 #include "server/session/session_transaction.h"
 
-#include "platform/lectern_error.h"
+#include "core/lectern_error.h"
 #include "server/database/oracle_error.h"
 
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
 #include "server/session/statement_runner.h"
 
-#include "platform/lectern_error.h"
+#include "core/lectern_error.h"
 #include "server/session/bind_encoder.h"
 #include "server/session/cursor_table.h"
 #include "server/session/result_set.h"
 #include "server/session/session_transaction.h"
-#include "storage/catalogue/statement_catalogue.h"
+#include "wire/statement_catalogue.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dbwire/wire_message.h"
+#include "wire/wire_message.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "server/transport/frame_connection.h"
 
-#include "platform/dbwire/wire_frame.h"
 #include "server/host/session_worker.h"
 #include "server/server_log.h"
 #include "server/session/session_errors.h"
+#include "wire/wire_frame.h"
 
 #include <QTcpSocket>
 

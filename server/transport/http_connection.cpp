@@ -1,12 +1,12 @@
 #include "server/transport/http_connection.h"
 
-#include "platform/dbwire/wire_frame.h"
 #include "server/host/session_host.h"
 #include "server/host/session_registry.h"
 #include "server/server_log.h"
 #include "server/session/session_command.h"
 #include "server/session/session_errors.h"
 #include "server/transport/http_request.h"
+#include "wire/wire_frame.h"
 
 #include <QTcpSocket>
 

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-// Process-wide state set by start-up and sign-in and read everywhere.
+// The program's state set by start-up and sign-in; main.cpp makes the one of the process.
 struct AppState
 {
     static inline const QString kStartInit = QStringLiteral("Q8C_INIT");
@@ -20,5 +20,3 @@ struct AppState
     // Job of the next start timer tick.
     QString StartState = kStartInit;
 };
-
-AppState &appState();

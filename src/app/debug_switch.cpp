@@ -1,6 +1,6 @@
 #include "app/debug_switch.h"
 
-#include "platform/ini_file.h"
+#include "core/ini_file.h"
 
 using namespace Qt::Literals::StringLiterals;
 

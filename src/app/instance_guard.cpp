@@ -1,9 +1,9 @@
 #include "app/instance_guard.h"
 
 #include "app/command_line.h"
-#include "app/program_info.h"
-#include "app/program_paths.h"
-#include "platform/dialogs.h"
+#include "core/dialogs.h"
+#include "core/program_info.h"
+#include "core/program_paths.h"
 #include "platform/single_instance.h"
 
 #include <QFile>

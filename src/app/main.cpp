@@ -1,17 +1,20 @@
 #include "app/app_state.h"
-#include "app/cipher_settings.h"
 #include "app/command_line.h"
-#include "app/diagnostic_log.h"
 #include "app/instance_guard.h"
-#include "app/local_settings.h"
 #include "app/main_controller.h"
 #include "app/program_folders.h"
-#include "app/program_info.h"
-#include "app/program_paths.h"
 #include "app/sign_in_context.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_box_dialogs.h"
-#include "app/unattended_dialogs.h"
+#include "core/cipher_settings.h"
+#include "core/clock.h"
+#include "core/diagnostic_log.h"
+#include "core/local_settings.h"
+#include "core/program_info.h"
+#include "core/program_paths.h"
+#include "core/server_clock.h"
+#include "core/unattended_dialogs.h"
+#include "devices/default_usb_device.h"
 #include "devices/usb/usb_device.h"
 #include "model/answer_media.h"
 #include "platform/mount_table.h"
@@ -42,11 +45,14 @@ int main(int argc, char **argv)
     const ProgramPaths paths(QCoreApplication::applicationFilePath(),
                              QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     ProgramFolders::prepare(paths);
-    DiagnosticLog::instance().setFilePath(paths.logFile());
+    const SystemClock systemClock;
+    ServerClock serverClock(systemClock);
+    DiagnosticLog log(paths.logFile(), serverClock);
+    const ProcessLog::Scope processLog(log);
 
+    AppState state;
     const CommandLine commandLine = CommandLine::parse(app.arguments().mid(1));
-    appState().ClassMode =
-        ProgramFolders::decideClassMode(commandLine, paths, RemovableDrives(MountTable::fromFile()));
+    state.ClassMode = ProgramFolders::decideClassMode(commandLine, paths, RemovableDrives(MountTable::fromFile()));
 
     std::unique_ptr<Dialogs> dialogs;
     MessageBoxDialogs *messageBoxes = nullptr;
@@ -58,7 +64,7 @@ int main(int argc, char **argv)
         dialogs = std::move(boxes);
     }
 
-    SingleInstance instance(instanceName(appState().ClassMode));
+    SingleInstance instance(instanceName(state.ClassMode));
     if (!instance.claim()) {
         if (!instance.errorString().isEmpty()) {
             dialogs->showMessage(InstanceGuard::kSystemErrorTitle,
@@ -71,13 +77,15 @@ int main(int argc, char **argv)
     }
 
     QApplication::setApplicationDisplayName(ProgramInfo::kTitle);
-    localSettings().setFilePath(paths.ConfPath(u".ini"_s));
-    LoadCipherKeySettings(*localSettings().open());
+    LocalSettings settings(paths.ConfPath(u".ini"_s));
+    LoadCipherKeySettings(*settings.open());
     AnswerMedia::setProgramFolder(paths.ProgramFolder());
-    RegisterUsbDevice();
+    DefaultUsbDevice receiver;
+    RegisterUsbDevice(receiver, settings.session);
 
     SignInContext signIn;
-    MainController controller(paths, commandLine, localSettings(), signIn, *dialogs);
+    MainController controller(paths, commandLine, settings, state, serverClock, signIn, *dialogs);
+    controller.shutdownHooks.releaseReceiver = [&receiver] { receiver.Free(); };
     TfrmQ8CMain window(controller);
     if (messageBoxes)
         messageBoxes->setParent(&window);

@@ -3,16 +3,17 @@
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/debug_switch.h"
-#include "app/diagnostic_log.h"
 #include "app/launch_parameters.h"
-#include "app/local_settings.h"
 #include "app/main_window_event.h"
 #include "app/program_folders.h"
-#include "app/program_info.h"
-#include "app/program_paths.h"
 #include "app/sign_in_context.h"
-#include "platform/dialogs.h"
-#include "platform/lectern_error.h"
+#include "core/diagnostic_log.h"
+#include "core/dialogs.h"
+#include "core/lectern_error.h"
+#include "core/local_settings.h"
+#include "core/program_info.h"
+#include "core/program_paths.h"
+#include "core/server_clock.h"
 #include "platform/mount_table.h"
 
 #include <QCoreApplication>
@@ -21,11 +22,14 @@
 using namespace Qt::Literals::StringLiterals;
 
 MainController::MainController(const ProgramPaths &paths, const CommandLine &commandLine, LocalSettings &settings,
-                               SignInContext &signIn, Dialogs &dialogs, QObject *parent)
+                               AppState &state, ServerClock &clock, SignInContext &signIn, Dialogs &dialogs,
+                               QObject *parent)
     : QObject(parent),
       m_paths(paths),
       m_commandLine(commandLine),
       m_settings(settings),
+      m_state(state),
+      m_clock(clock),
       m_signIn(signIn),
       m_dialogs(dialogs)
 {
@@ -53,7 +57,7 @@ QRect MainController::initialGeometry(const QRect &workArea) const
 
 void MainController::FormCreate()
 {
-    AppState &state = appState();
+    AppState &state = m_state;
     state.StartState = AppState::kStartInit;
     const RemovableDrives drives(MountTable::fromFile());
     state.InstallDriveOverride = ProgramFolders::installDriveOverrideFor(m_paths, drives.mountTable());
@@ -61,7 +65,7 @@ void MainController::FormCreate()
         m_paths, ProgramFolders::removableInstallFolder(drives, state.InstallDriveOverride), drives.mountTable());
 
     m_settings.LoadMainSettings();
-    DiagnosticLog::instance().setSimExtraTime(m_settings.session.simExtraTime);
+    m_clock.setSimExtraTime(m_settings.session.simExtraTime);
 
     WriteLog(kLogSeparator);
     WriteLog(ProgramInfo::kTitle + u"系统启动..."_s + caption());
@@ -69,7 +73,7 @@ void MainController::FormCreate()
 
 void MainController::TimerAppStart()
 {
-    if (appState().StartState != AppState::kStartInit)
+    if (m_state.StartState != AppState::kStartInit)
         return;
     if (startHooks.createBrowsers)
         startHooks.createBrowsers();
@@ -111,7 +115,7 @@ void MainController::readParameterFile()
 
 bool MainController::FormCloseQuery()
 {
-    if (!appState().SignedIn || m_terminating)
+    if (!m_state.SignedIn || m_terminating)
         return true;
     const bool unsynced = shutdownHooks.hasUnsyncedOfflineData && shutdownHooks.hasUnsyncedOfflineData();
     if (!databaseConnected() || !unsynced)
@@ -124,7 +128,7 @@ void MainController::shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
-    AppState &state = appState();
+    AppState &state = m_state;
     auto signOutIfSignedIn = [&] {
         if (state.SignedIn && shutdownHooks.signOut)
             shutdownHooks.signOut();
@@ -163,7 +167,7 @@ void MainController::switchToDebug()
         m_signIn.scriptDebugging = true;
         return;
     }
-    if (appState().SignedIn && shutdownHooks.signOut)
+    if (m_state.SignedIn && shutdownHooks.signOut)
         shutdownHooks.signOut();
     m_signIn.webServer = choice->webServer;
     m_signIn.startedByLauncher = true;

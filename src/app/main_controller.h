@@ -8,6 +8,8 @@
 class Dialogs;
 class LocalSettings;
 class ProgramPaths;
+class ServerClock;
+struct AppState;
 struct CommandLine;
 struct SignInContext;
 
@@ -24,8 +26,10 @@ public:
     static constexpr QSize kPlainSize{380, 200};
     static inline const QString kLogSeparator = QStringLiteral("-------------------------------------------");
 
+    // Nothing is owned; everything must outlive the controller.
     MainController(const ProgramPaths &paths, const CommandLine &commandLine, LocalSettings &settings,
-                   SignInContext &signIn, Dialogs &dialogs, QObject *parent = nullptr);
+                   AppState &state, ServerClock &clock, SignInContext &signIn, Dialogs &dialogs,
+                   QObject *parent = nullptr);
 
     StartHooks startHooks;
     ShutdownHooks shutdownHooks;
@@ -72,6 +76,8 @@ private:
     const ProgramPaths &m_paths;
     const CommandLine &m_commandLine;
     LocalSettings &m_settings;
+    AppState &m_state;
+    ServerClock &m_clock;
     SignInContext &m_signIn;
     Dialogs &m_dialogs;
     bool m_terminating = false;

@@ -1,9 +1,9 @@
 #include "app/parameter_file.h"
 
-#include "app/cipher/cipher_keys.h"
-#include "app/cipher/scrambler.h"
-#include "platform/gbk.h"
-#include "platform/lectern_error.h"
+#include "core/cipher/cipher_keys.h"
+#include "core/cipher/scrambler.h"
+#include "core/gbk.h"
+#include "core/lectern_error.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "app/program_folders.h"
 
 #include "app/command_line.h"
-#include "app/program_paths.h"
+#include "core/program_paths.h"
 #include "platform/mount_table.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "app/restart.h"
 
-#include "app/program_paths.h"
 #include "app/sign_in_context.h"
-#include "platform/lectern_error.h"
+#include "core/lectern_error.h"
+#include "core/program_paths.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,33 +1,29 @@
 #include "devices/default_usb_device.h"
 
+#include "core/lectern_error.h"
 #include "devices/device_interface.h"
-#include "platform/lectern_error.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
+DefaultUsbDevice::DefaultUsbDevice() = default;
+DefaultUsbDevice::~DefaultUsbDevice() = default;
 
-TQ8DevIntfFactory g_factory = nullptr;
-std::unique_ptr<TQ8DevIntf> g_device;
-
-} // namespace
-
-void RegisterDefUsbDevClass(TQ8DevIntfFactory factory)
+void DefaultUsbDevice::RegisterDefUsbDevClass(Factory factory)
 {
-    g_factory = factory;
+    m_factory = std::move(factory);
 }
 
-TQ8DevIntf *DefaultUsbDevice()
+TQ8DevIntf *DefaultUsbDevice::Get()
 {
-    if (!g_device) {
-        if (!g_factory)
+    if (!m_device) {
+        if (!m_factory)
             throw LecternError(u"Q8C_DefUsbDevClass is null"_s);
-        g_device = g_factory();
+        m_device = m_factory();
     }
-    return g_device.get();
+    return m_device.get();
 }
 
-void FreeDefaultUsbDevice()
+void DefaultUsbDevice::Free()
 {
-    g_device.reset();
+    m_device.reset();
 }

@@ -1,20 +1,35 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class TQ8DevIntf;
 
-// Makes the receiver. The receiver's unit registers its own at program start
-// (Q8C_DefUsbDevClass).
-using TQ8DevIntfFactory = std::unique_ptr<TQ8DevIntf> (*)();
-
-// nullptr unregisters.
-void RegisterDefUsbDevClass(TQ8DevIntfFactory factory);
-
-// The receiver singleton, made by the registered factory on the first call. Throws
-// LecternError "Q8C_DefUsbDevClass is null" when no factory is registered.
+// The program's receiver (DefaultUsbDevice): made on the first Get through the registered
+// receiver class (Q8C_DefUsbDevClass) by whichever window asks first, freed at program
+// end. main.cpp owns the one of the process and hands it to the windows.
 // User-interface thread only.
-TQ8DevIntf *DefaultUsbDevice();
+class DefaultUsbDevice
+{
+public:
+    using Factory = std::function<std::unique_ptr<TQ8DevIntf>()>;
 
-// Frees the singleton at program end; a later DefaultUsbDevice makes a new one.
-void FreeDefaultUsbDevice();
+    DefaultUsbDevice();
+    ~DefaultUsbDevice();
+    DefaultUsbDevice(const DefaultUsbDevice &) = delete;
+    DefaultUsbDevice &operator=(const DefaultUsbDevice &) = delete;
+
+    // The receiver's unit registers its own at program start; an empty factory unregisters.
+    void RegisterDefUsbDevClass(Factory factory);
+
+    // The receiver, made on the first call. Throws LecternError "Q8C_DefUsbDevClass is null"
+    // when no factory is registered.
+    TQ8DevIntf *Get();
+
+    // Frees the receiver; a later Get makes a new one.
+    void Free();
+
+private:
+    Factory m_factory;
+    std::unique_ptr<TQ8DevIntf> m_device;
+};

@@ -1,7 +1,7 @@
 #include "devices/radio_address.h"
 
+#include "core/lectern_error.h"
 #include "devices/radio_address_keys.h"
-#include "platform/lectern_error.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

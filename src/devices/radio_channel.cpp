@@ -1,6 +1,6 @@
 #include "devices/radio_channel.h"
 
-#include "platform/lectern_error.h"
+#include "core/lectern_error.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "devices/text_crc32.h"
 
-#include "platform/lectern_error.h"
+#include "core/lectern_error.h"
 
 #include <array>
 

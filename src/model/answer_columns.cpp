@@ -1,7 +1,7 @@
 #include "model/answer_columns.h"
 
+#include "core/gbk.h"
 #include "model/exam_answer.h"
-#include "platform/gbk.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,18 +1,18 @@
 #include "model/answer_list_save.h"
 
+#include "core/lectern_error.h"
 #include "model/answer_columns.h"
 #include "model/answer_save_hook.h"
-#include "platform/lectern_error.h"
 #include "storage/ora_db_ini_file.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-TQ8AnswerListSave::TQ8AnswerListSave(TOraDBIniFile &db, std::vector<TQ8ExamAnswer *> answers)
+AnswerListSave::AnswerListSave(TOraDBIniFile &db, std::vector<TQ8ExamAnswer *> answers)
     : m_db(db), m_answers(std::move(answers))
 {
 }
 
-void TQ8AnswerListSave::Run()
+void AnswerListSave::Run()
 {
     std::vector<TQ8ExamAnswer::Pending> pending;
     pending.reserve(m_answers.size());
@@ -30,7 +30,7 @@ void TQ8AnswerListSave::Run()
     }
 }
 
-void TQ8AnswerListSave::sendBatch(const std::vector<TQ8ExamAnswer *> &batch)
+void AnswerListSave::sendBatch(const std::vector<TQ8ExamAnswer *> &batch)
 {
     std::vector<TQ8ExamAnswer *> rows;
     for (TQ8ExamAnswer *answer : batch) {
@@ -50,7 +50,7 @@ void TQ8AnswerListSave::sendBatch(const std::vector<TQ8ExamAnswer *> &batch)
         AnswerSaveHook::after(*answer);
 }
 
-void TQ8AnswerListSave::writeRows(const std::vector<TQ8ExamAnswer *> &rows)
+void AnswerListSave::writeRows(const std::vector<TQ8ExamAnswer *> &rows)
 {
     QStringList names;
     std::vector<QVariantList> columns;

@@ -12,13 +12,13 @@ class TOraDBIniFile;
 // answer (a refused one goes as a null row) and told afterwards, also on failure. When a
 // batch fails, every answer of the save gets back the id and level it had, since the
 // caller rolls back what the earlier batches wrote.
-class TQ8AnswerListSave
+class AnswerListSave
 {
 public:
     static constexpr int kBatchRows = 50;
     static inline const QString kStatement = QStringLiteral("answers.batch");
 
-    TQ8AnswerListSave(TOraDBIniFile &db, std::vector<TQ8ExamAnswer *> answers);
+    AnswerListSave(TOraDBIniFile &db, std::vector<TQ8ExamAnswer *> answers);
 
     void Run();
 

@@ -1,14 +1,14 @@
 #include "model/exam_activity.h"
 
-#include "app/diagnostic_log.h"
+#include "core/diagnostic_log.h"
+#include "core/gbk.h"
+#include "core/keyboard_state.h"
 #include "model/answer_upload_report.h"
 #include "model/exam_answer.h"
 #include "model/exam_answer_list.h"
 #include "model/exam_class.h"
 #include "model/signed_in_teacher.h"
 #include "model/student_record_container.h"
-#include "platform/gbk.h"
-#include "platform/keyboard_state.h"
 #include "storage/ora_db_ini_file.h"
 
 #include <QUuid>

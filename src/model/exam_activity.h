@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/ole_date.h"
 #include "model/data_level.h"
-#include "platform/ole_date.h"
 
 #include <QString>
 

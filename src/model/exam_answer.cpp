@@ -1,6 +1,6 @@
 #include "model/exam_answer.h"
 
-#include "app/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "model/answer_columns.h"
 #include "model/answer_media.h"
 #include "model/answer_save_hook.h"

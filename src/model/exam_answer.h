@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/ole_date.h"
 #include "model/data_level.h"
 #include "model/exam_comment.h"
-#include "platform/ole_date.h"
 
 #include <QString>
 
@@ -67,5 +67,5 @@ public:
     // Transient.
     bool Modified = false;
     bool SavedToDatabase = false; // the last database save wrote this answer
-    TQ8ExamCommentList CommentList;
+    ExamCommentList CommentList;
 };

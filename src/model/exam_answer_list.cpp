@@ -1,6 +1,6 @@
 #include "model/exam_answer_list.h"
 
-#include "app/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "model/answer_list_save.h"
 #include "model/answer_upload_report.h"
 #include "model/exam_answer.h"
@@ -126,7 +126,7 @@ void TQ8ExamAnswerList::SaveToIni(IniFile &ini, const QString &section)
         for (const auto &answer : m_items)
             if (answer->Modified)
                 modified.push_back(answer.get());
-        TQ8AnswerListSave(*db, std::move(modified)).Run();
+        AnswerListSave(*db, std::move(modified)).Run();
         return;
     }
     saveList(ini, section, Count(), [this](int i) { return Items(i); });

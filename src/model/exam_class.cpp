@@ -1,6 +1,5 @@
 #include "model/exam_class.h"
 
-#include "app/app_state.h"
 #include "devices/radio_address.h"
 #include "model/stu_group.h"
 #include "model/stu_group_list.h"
@@ -137,7 +136,7 @@ void TQ8C_Class::PrepareUpload(bool on)
     m_stuGroups->PrepareUpload(on);
 }
 
-TQ8ClassRadioAddress::Identity TQ8C_Class::identity() const
+ClassRadioAddress::Identity TQ8C_Class::identity() const
 {
     return {SchoolId, GradeId, Id, ClassName};
 }
@@ -147,9 +146,9 @@ QString TQ8C_Class::addressKey() const
     return QString::number(SchoolId) + u':' + AddressToHex(PodAdDress);
 }
 
-bool TQ8C_Class::EnsureRadioSettings(DatabaseOperations &operations)
+bool TQ8C_Class::EnsureRadioSettings(DatabaseOperations *operations)
 {
-    if (appState().OfflinePreferred || ClassName.isEmpty())
+    if (!operations || ClassName.isEmpty())
         return false;
     bool made = false;
     if (PodChannelNo <= 0) {
@@ -162,7 +161,7 @@ bool TQ8C_Class::EnsureRadioSettings(DatabaseOperations &operations)
     }
     if (!made)
         return false;
-    StoreRadioSettings(operations);
+    StoreRadioSettings(*operations);
     for (int i = 0; i < Students.Count(); ++i) {
         TQ8CStudentInfo *student = Students.Items(i);
         if (student->PodStatus.isEmpty())
@@ -175,7 +174,7 @@ bool TQ8C_Class::EnsureRadioSettings(DatabaseOperations &operations)
 
 void TQ8C_Class::StoreRadioSettings(DatabaseOperations &operations)
 {
-    if (Id <= 0 || appState().OfflinePreferred)
+    if (Id <= 0)
         return;
     for (int attempt = 1; !operations.StoreRadioForClass(Id, PodChannelNo, PodAdDress, addressKey()); ++attempt)
         PodAdDress = m_radioAddress.Generate(identity(), attempt);

@@ -39,9 +39,10 @@ public:
     void PrepareUpload(bool on);
 
     // Makes a channel and an address where they are missing and stores them; answers
-    // whether anything was made. Nothing offline or for a class without a name.
-    bool EnsureRadioSettings(DatabaseOperations &operations);
-    // Stores the radio settings, drawing new addresses until the address key is free.
+    // whether anything was made. Nothing offline (no operations) or for a class without a name.
+    bool EnsureRadioSettings(DatabaseOperations *operations);
+    // Stores the radio settings of a stored class, drawing new addresses until the
+    // address key is free.
     void StoreRadioSettings(DatabaseOperations &operations);
 
     int Id = 0;
@@ -61,9 +62,9 @@ public:
     bool Modified = false;
 
 private:
-    TQ8ClassRadioAddress::Identity identity() const;
+    ClassRadioAddress::Identity identity() const;
     QString addressKey() const;
 
     std::unique_ptr<TQ8StuGroupList> m_stuGroups;
-    TQ8ClassRadioAddress m_radioAddress;
+    ClassRadioAddress m_radioAddress;
 };

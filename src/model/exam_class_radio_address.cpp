@@ -1,9 +1,9 @@
 #include "model/exam_class_radio_address.h"
 
-#include "app/cipher/md5.h"
+#include "core/cipher/md5.h"
+#include "core/gbk.h"
 #include "devices/radio_address.h"
 #include "devices/text_crc32.h"
-#include "platform/gbk.h"
 
 #include <QDateTime>
 
@@ -22,9 +22,9 @@ constexpr int kLowChannelCount = 45;
 
 } // namespace
 
-TQ8ClassRadioAddress::TQ8ClassRadioAddress() : m_random(quint32(QDateTime::currentMSecsSinceEpoch())) {}
+ClassRadioAddress::ClassRadioAddress() : m_random(quint32(QDateTime::currentMSecsSinceEpoch())) {}
 
-QString TQ8ClassRadioAddress::Generate(const Identity &identity, int attempt)
+QString ClassRadioAddress::Generate(const Identity &identity, int attempt)
 {
     QString address;
     while (address.isEmpty()) {
@@ -35,7 +35,7 @@ QString TQ8ClassRadioAddress::Generate(const Identity &identity, int attempt)
     return address;
 }
 
-QString TQ8ClassRadioAddress::draw(const Identity &identity, int attempt)
+QString ClassRadioAddress::draw(const Identity &identity, int attempt)
 {
     QString seed = kSeedPrefix + QString::number(identity.schoolId) + QString::number(identity.gradeId) +
                    QString::number(identity.classId) + identity.className;
@@ -46,7 +46,7 @@ QString TQ8ClassRadioAddress::draw(const Identity &identity, int attempt)
     return u"$"_s + QString::number(TextCrc32(text), 16).toUpper().rightJustified(kAddressHexDigits, u'0');
 }
 
-int TQ8ClassRadioAddress::GenerateChannel()
+int ClassRadioAddress::GenerateChannel()
 {
     const int high = kHighChannelFirst + m_random.bounded(kHighChannelCount);
     const int middle = kMiddleChannelFirst + m_random.bounded(kMiddleChannelCount);

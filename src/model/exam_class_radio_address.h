@@ -6,13 +6,13 @@
 // Draws fresh radio addresses for a class: "$" and the 8 hex digits of TextCrc32 over the
 // MD5 of the class's identity, with a random number so that each draw differs. Only
 // addresses that pass CheckAddress are handed out.
-class TQ8ClassRadioAddress
+class ClassRadioAddress
 {
 public:
     static constexpr int kMinSalt = 11;
     static constexpr int kMaxSalt = 65547;
 
-    TQ8ClassRadioAddress();
+    ClassRadioAddress();
 
     struct Identity
     {

@@ -1,6 +1,6 @@
 #include "model/exam_comment.h"
 
-TQ8ExamComment *TQ8ExamCommentList::FindOrAdd(int studentId)
+TQ8ExamComment *ExamCommentList::FindOrAdd(int studentId)
 {
     if (TQ8ExamComment *comment = Find(studentId))
         return comment;
@@ -9,7 +9,7 @@ TQ8ExamComment *TQ8ExamCommentList::FindOrAdd(int studentId)
     return m_items.emplace_back(std::move(comment)).get();
 }
 
-TQ8ExamComment *TQ8ExamCommentList::Find(int studentId) const
+TQ8ExamComment *ExamCommentList::Find(int studentId) const
 {
     for (const auto &comment : m_items)
         if (comment->StudentId == studentId)

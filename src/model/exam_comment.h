@@ -17,12 +17,12 @@ public:
 };
 
 // The comments of one question or one answer, at most one per student.
-class TQ8ExamCommentList
+class ExamCommentList
 {
 public:
-    TQ8ExamCommentList() = default;
-    TQ8ExamCommentList(const TQ8ExamCommentList &) = delete;
-    TQ8ExamCommentList &operator=(const TQ8ExamCommentList &) = delete;
+    ExamCommentList() = default;
+    ExamCommentList(const ExamCommentList &) = delete;
+    ExamCommentList &operator=(const ExamCommentList &) = delete;
 
     // The student's comment, created when missing.
     TQ8ExamComment *FindOrAdd(int studentId);

@@ -1,15 +1,15 @@
 #include "model/exam_question.h"
 
-#include "app/db/oracle_query.h"
-#include "app/diagnostic_log.h"
+#include "core/diagnostic_log.h"
+#include "core/gbk.h"
+#include "core/lectern_error.h"
+#include "dbclient/oracle_query.h"
 #include "model/file_format_version.h"
 #include "model/question_columns.h"
 #include "model/question_ini_text.h"
 #include "model/question_media_folders.h"
 #include "model/question_render.h"
 #include "model/signed_in_teacher.h"
-#include "platform/gbk.h"
-#include "platform/lectern_error.h"
 #include "storage/ora_db_ini_file.h"
 
 #include <QBuffer>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/ole_date.h"
 #include "model/data_level.h"
 #include "model/exam_comment.h"
 #include "model/question_type.h"
-#include "platform/ole_date.h"
 
 #include <QRect>
 #include <QString>
@@ -107,7 +107,7 @@ public:
     int ListPosition = 0;
     QString DisplayText;
     QRect LayoutRect{QPoint(0, 0), QPoint(500, 50)};
-    TQ8ExamCommentList CommentList; // the students' comments, filled by the class session
+    ExamCommentList CommentList; // the students' comments, filled by the class session
 
 private:
     void load(IniFile &ini, const QString &section, bool fromDatabase);

@@ -1,8 +1,8 @@
 #include "model/exam_question_list.h"
 
+#include "core/lectern_error.h"
 #include "model/exam_question.h"
 #include "model/question_list_save.h"
-#include "platform/lectern_error.h"
 #include "storage/ora_db_ini_file.h"
 
 #include <algorithm>
@@ -52,7 +52,7 @@ void TQ8ExamQuestionList::SaveToDatabase(IniFile &ini)
     auto *db = dynamic_cast<TOraDBIniFile *>(&ini);
     if (!db)
         throw LecternError(u"TOraDBIniFile is Required."_s);
-    TQ8QuestionListSave(*db, m_items, m_deleted).Run();
+    QuestionListSave(*db, m_items, m_deleted).Run();
 }
 
 TQ8ExamQuestion *TQ8ExamQuestionList::Add()

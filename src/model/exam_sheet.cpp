@@ -1,6 +1,8 @@
 #include "model/exam_sheet.h"
 
-#include "app/diagnostic_log.h"
+#include "core/diagnostic_log.h"
+#include "core/gbk.h"
+#include "core/lectern_error.h"
 #include "model/exam_activity.h"
 #include "model/exam_question.h"
 #include "model/exam_sheet_layout.h"
@@ -8,8 +10,6 @@
 #include "model/question_ini_text.h"
 #include "model/question_type.h"
 #include "model/signed_in_teacher.h"
-#include "platform/gbk.h"
-#include "platform/lectern_error.h"
 #include "storage/ora_db_ini_file.h"
 
 #include <QFontMetrics>

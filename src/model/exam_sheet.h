@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/ole_date.h"
 #include "model/data_level.h"
 #include "model/exam_activity_list.h"
 #include "model/exam_question_list.h"
-#include "platform/ole_date.h"
 
 #include <QList>
 #include <QMutex>

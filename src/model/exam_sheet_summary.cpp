@@ -1,7 +1,7 @@
 #include "model/exam_sheet_summary.h"
 
+#include "core/gbk.h"
 #include "model/exam_sheet.h"
-#include "platform/gbk.h"
 
 #include <QLocale>
 

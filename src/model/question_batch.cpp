@@ -1,9 +1,9 @@
 #include "model/question_batch.h"
 
+#include "core/lectern_error.h"
 #include "model/exam_question.h"
 #include "model/question_columns.h"
 #include "model/signed_in_teacher.h"
-#include "platform/lectern_error.h"
 #include "storage/ora_db_ini_file.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -14,7 +14,7 @@ const QString kIdOutput = u"res_id"_s;
 
 QList<WireValue> runBatch(TOraDBIniFile &db, const QStringList &names, const QVariantList &columns)
 {
-    db.ExecuteSection(u"TQ8ExamQuestionBatch"_s, TQ8QuestionBatch::kStatement, names, columns);
+    db.ExecuteSection(u"TQ8ExamQuestionBatch"_s, QuestionBatch::kStatement, names, columns);
     if (!db.OutputIsArray(kIdOutput))
         throw LecternError(u"意外：批量SQL执行返回单个结果"_s);
     return db.ReadOutputArray(kIdOutput);
@@ -22,7 +22,7 @@ QList<WireValue> runBatch(TOraDBIniFile &db, const QStringList &names, const QVa
 
 } // namespace
 
-TQ8QuestionBatch::NewIds TQ8QuestionBatch::Send(TOraDBIniFile &db, const std::vector<TQ8ExamQuestion *> &questions)
+QuestionBatch::NewIds QuestionBatch::Send(TOraDBIniFile &db, const std::vector<TQ8ExamQuestion *> &questions)
 {
     if (questions.empty())
         return {};

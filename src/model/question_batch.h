@@ -11,7 +11,7 @@ class TQ8ExamQuestion;
 // Saves up to kMaxRows sheet questions in one statement of array binds. A single
 // question is padded with an all-null row, which the server skips, because the server
 // answers the ids as an array only for two rows or more.
-class TQ8QuestionBatch
+class QuestionBatch
 {
 public:
     static constexpr int kMaxRows = 20;

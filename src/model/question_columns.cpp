@@ -1,7 +1,7 @@
 #include "model/question_columns.h"
 
+#include "core/gbk.h"
 #include "model/exam_question.h"
-#include "platform/gbk.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "model/question_ini_text.h"
 
-#include "platform/text_ini_file.h"
+#include "core/text_ini_file.h"
 
 #include <QRegularExpression>
 

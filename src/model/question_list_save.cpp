@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-TQ8QuestionListSave::TQ8QuestionListSave(TOraDBIniFile &db, const std::vector<TQ8ExamQuestion *> &items,
+QuestionListSave::QuestionListSave(TOraDBIniFile &db, const std::vector<TQ8ExamQuestion *> &items,
                                          const std::vector<TQ8ExamQuestion *> &deleted)
     : m_db(db), m_items(items), m_deleted(deleted)
 {
@@ -16,7 +16,7 @@ TQ8QuestionListSave::TQ8QuestionListSave(TOraDBIniFile &db, const std::vector<TQ
     }
 }
 
-void TQ8QuestionListSave::Run()
+void QuestionListSave::Run()
 {
     try {
         runAll();
@@ -26,7 +26,7 @@ void TQ8QuestionListSave::Run()
     }
 }
 
-void TQ8QuestionListSave::runAll()
+void QuestionListSave::runAll()
 {
     for (TQ8ExamQuestion *question : m_deleted)
         question->SaveToDatabase(m_db, {});
@@ -38,7 +38,7 @@ void TQ8QuestionListSave::runAll()
         if (!question->Modified || question->FromLibrary)
             continue;
         batch.push_back(question);
-        if (batch.size() == size_t(TQ8QuestionBatch::kMaxRows))
+        if (batch.size() == size_t(QuestionBatch::kMaxRows))
             sendBatch(batch);
     }
     sendBatch(batch);
@@ -53,18 +53,18 @@ void TQ8QuestionListSave::runAll()
         question->SaveToDatabase(m_db, {});
 }
 
-void TQ8QuestionListSave::sendBatch(std::vector<TQ8ExamQuestion *> &batch)
+void QuestionListSave::sendBatch(std::vector<TQ8ExamQuestion *> &batch)
 {
     if (batch.empty())
         return;
-    const TQ8QuestionBatch::NewIds newIds = TQ8QuestionBatch::Send(m_db, batch);
+    const QuestionBatch::NewIds newIds = QuestionBatch::Send(m_db, batch);
     for (const auto &[temporaryId, newId] : newIds)
         followNewId(temporaryId, newId);
     m_written.insert(batch.begin(), batch.end());
     batch.clear();
 }
 
-void TQ8QuestionListSave::saveOne(TQ8ExamQuestion *question)
+void QuestionListSave::saveOne(TQ8ExamQuestion *question)
 {
     const int idBefore = question->Id;
     const bool inserts = question->DataLevel == DataLevel::New;
@@ -74,7 +74,7 @@ void TQ8QuestionListSave::saveOne(TQ8ExamQuestion *question)
     m_written.insert(question);
 }
 
-void TQ8QuestionListSave::followNewId(int temporaryId, int newId)
+void QuestionListSave::followNewId(int temporaryId, int newId)
 {
     // Stored ids are positive: only a temporary id can name a parent that is not stored yet.
     if (temporaryId >= 0 || temporaryId == newId)
@@ -89,7 +89,7 @@ void TQ8QuestionListSave::followNewId(int temporaryId, int newId)
     }
 }
 
-void TQ8QuestionListSave::restore()
+void QuestionListSave::restore()
 {
     for (const Pending &pending : m_pending) {
         pending.question->Id = pending.id;

@@ -13,10 +13,10 @@ class TQ8ExamQuestion;
 // PID of sub-questions to their parent's new id: in memory before they are sent, and
 // by saving them again when they were sent before their parent got its id. Within one
 // batch the server moves them itself.
-class TQ8QuestionListSave
+class QuestionListSave
 {
 public:
-    TQ8QuestionListSave(TOraDBIniFile &db, const std::vector<TQ8ExamQuestion *> &items,
+    QuestionListSave(TOraDBIniFile &db, const std::vector<TQ8ExamQuestion *> &items,
                         const std::vector<TQ8ExamQuestion *> &deleted);
 
     void Run();

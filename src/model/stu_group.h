@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/ole_date.h"
 #include "model/stu_grp_rel_list.h"
-#include "platform/ole_date.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "model/stu_grp_rel_list.h"
 
 #include "model/data_level.h"
-#include "model/stu_grp_rel.h"
 #include "model/stu_group_temp_ids.h"
+#include "model/stu_grp_rel.h"
 #include "model/student_record_container.h"
 #include "storage/ora_db_ini_file.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ole_date.h"
+#include "core/ole_date.h"
 
 #include <QString>
 

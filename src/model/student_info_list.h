@@ -69,7 +69,7 @@ public:
     int PageIndexOf(const QString &key) const;
 
     // The network terminals that identified themselves for this roster.
-    TQ8CTerminalRegistry Terminals;
+    TerminalRegistry Terminals;
 
 private:
     std::vector<std::unique_ptr<TQ8CStudentInfo>> m_items;

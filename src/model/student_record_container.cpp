@@ -1,6 +1,6 @@
 #include "model/student_record_container.h"
 
-#include "platform/lectern_error.h"
+#include "core/lectern_error.h"
 #include "storage/ora_db_ini_file.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ini_file.h"
+#include "core/ini_file.h"
 #include "storage/ora_db_ini_file.h"
 
 #include <QString>

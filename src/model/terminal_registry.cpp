@@ -4,20 +4,20 @@
 
 #include <algorithm>
 
-void TQ8CTerminalRegistry::SetSizes(int pageSize, int groupSize)
+void TerminalRegistry::SetSizes(int pageSize, int groupSize)
 {
     QMutexLocker lock(&m_lock);
     m_pageSize = std::max(1, pageSize);
     m_groupSize = std::max(1, groupSize);
 }
 
-int TQ8CTerminalRegistry::PageSize() const
+int TerminalRegistry::PageSize() const
 {
     QMutexLocker lock(&m_lock);
     return m_pageSize;
 }
 
-TQ8CDevice TQ8CTerminalRegistry::RegisterTerminal(const QString &key, const QString &host, const void *connection)
+TQ8CDevice TerminalRegistry::RegisterTerminal(const QString &key, const QString &host, const void *connection)
 {
     QMutexLocker lock(&m_lock);
     auto found = m_positions.constFind(key);
@@ -42,7 +42,7 @@ TQ8CDevice TQ8CTerminalRegistry::RegisterTerminal(const QString &key, const QStr
     return device;
 }
 
-std::optional<int> TQ8CTerminalRegistry::GroupIndexOf(const void *connection) const
+std::optional<int> TerminalRegistry::GroupIndexOf(const void *connection) const
 {
     QMutexLocker lock(&m_lock);
     for (const TQ8CDevice &device : m_devices)
@@ -51,7 +51,7 @@ std::optional<int> TQ8CTerminalRegistry::GroupIndexOf(const void *connection) co
     return std::nullopt;
 }
 
-std::optional<int> TQ8CTerminalRegistry::ConnectionGroup(const void *connection) const
+std::optional<int> TerminalRegistry::ConnectionGroup(const void *connection) const
 {
     {
         QMutexLocker lock(&m_lock);
@@ -62,7 +62,7 @@ std::optional<int> TQ8CTerminalRegistry::ConnectionGroup(const void *connection)
     return GroupIndexOf(connection);
 }
 
-std::optional<int> TQ8CTerminalRegistry::FindPageIndex(const QString &key) const
+std::optional<int> TerminalRegistry::FindPageIndex(const QString &key) const
 {
     QMutexLocker lock(&m_lock);
     const auto found = m_positions.constFind(key);
@@ -71,19 +71,19 @@ std::optional<int> TQ8CTerminalRegistry::FindPageIndex(const QString &key) const
     return m_devices[*found].PageIndex;
 }
 
-int TQ8CTerminalRegistry::Count() const
+int TerminalRegistry::Count() const
 {
     QMutexLocker lock(&m_lock);
     return int(m_devices.size());
 }
 
-int TQ8CTerminalRegistry::HighestGroupIndex() const
+int TerminalRegistry::HighestGroupIndex() const
 {
     QMutexLocker lock(&m_lock);
     return m_highestGroupIndex;
 }
 
-void TQ8CTerminalRegistry::ForgetConnection(const void *connection)
+void TerminalRegistry::ForgetConnection(const void *connection)
 {
     QMutexLocker lock(&m_lock);
     m_attached.erase(connection);
@@ -92,7 +92,7 @@ void TQ8CTerminalRegistry::ForgetConnection(const void *connection)
             device.Connection = nullptr;
 }
 
-void TQ8CTerminalRegistry::Clear()
+void TerminalRegistry::Clear()
 {
     QMutexLocker lock(&m_lock);
     m_devices.clear();

@@ -21,7 +21,7 @@ struct TQ8CDevice
 // The terminals of a roster. Each one gets a delivery page (terminals of one page share a
 // time slot for talking to the program) and a connection group (broadcasts over TCP go out
 // one group at a time). Requests arrive from network threads: every operation takes the lock.
-class TQ8CTerminalRegistry
+class TerminalRegistry
 {
 public:
     static constexpr int kDefaultPageSize = 10;

@@ -1,8 +1,8 @@
 #include "storage/binary_ini_file.h"
 
-#include "platform/gbk.h"
-#include "platform/lectern_error.h"
-#include "platform/stream_io.h"
+#include "core/gbk.h"
+#include "core/lectern_error.h"
+#include "core/stream_io.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,9 +1,9 @@
 #include "storage/database_operations.h"
 
-#include "app/db/oracle_lob.h"
-#include "app/db/oracle_query.h"
-#include "app/db/oracle_session.h"
-#include "platform/lectern_error.h"
+#include "core/lectern_error.h"
+#include "dbclient/oracle_lob.h"
+#include "dbclient/oracle_query.h"
+#include "dbclient/oracle_session.h"
 #include "storage/variant_binds.h"
 
 #include <QDir>
@@ -18,12 +18,12 @@ namespace {
 
 const QString kPercentMark = u"#PERCENT"_s;
 
-QString text(const TOracleQuery &query, const QString &field)
+QString text(const OracleQuery &query, const QString &field)
 {
     return query.Field(field).toString();
 }
 
-qint64 integer(const TOracleQuery &query, const QString &field)
+qint64 integer(const OracleQuery &query, const QString &field)
 {
     return query.Field(field).toInteger();
 }
@@ -45,7 +45,7 @@ QVariant typedByName(const QString &name, const QVariant &value)
 
 } // namespace
 
-std::unique_ptr<TOracleQuery> DatabaseOperations::run(const QString &statement, const QStringList &bindNames,
+std::unique_ptr<OracleQuery> DatabaseOperations::run(const QString &statement, const QStringList &bindNames,
                                                       const QVariantList &bindValues)
 {
     auto query = m_session.NewQuery(true);
@@ -254,7 +254,7 @@ bool DatabaseOperations::DownloadAnswerContent(qint64 answerId, const QString &f
     const auto query = run(u"ops.download_answer_content"_s, {u"id"_s}, {answerId});
     if (query->Eof())
         return false;
-    const QByteArray content = TOracleLob(m_session, query->Field(u"answercontent"_s)).readAll();
+    const QByteArray content = OracleLob(m_session, query->Field(u"answercontent"_s)).readAll();
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         throw LecternError(u"无法写入文件：\r\n"_s + fileName);
@@ -346,7 +346,7 @@ std::optional<QString> DatabaseOperations::DownloadAttachment(const DownloadRequ
     if (!file.open(QIODevice::WriteOnly))
         throw LecternError(u"无法写入文件：\r\n"_s + localFile);
 
-    const TOracleLob lob(m_session, query->Field(u"lobfile"_s));
+    const OracleLob lob(m_session, query->Field(u"lobfile"_s));
     const qint64 size = lob.size();
     const QString fileName = QFileInfo(localFile).fileName();
     for (qint64 done = 0; done < size;) {

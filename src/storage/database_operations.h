@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ole_date.h"
+#include "core/ole_date.h"
 
 #include <QList>
 #include <QString>
@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class TOracleQuery;
+class OracleQuery;
 class TOracleSession;
 
 // The named database operations of the windows and records, one routine per operation,
@@ -154,7 +154,7 @@ public:
     QStringList ListForTeacher(qint64 userId, int kind);
 
 private:
-    std::unique_ptr<TOracleQuery> run(const QString &statement, const QStringList &bindNames = {},
+    std::unique_ptr<OracleQuery> run(const QString &statement, const QStringList &bindNames = {},
                                       const QVariantList &bindValues = {});
     QList<NamedId> namedIds(const QString &statement, qint64 userId);
     QList<QuestionType> questionTypes(const QString &statement, const QString &bindName, qint64 id);

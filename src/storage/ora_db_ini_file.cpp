@@ -1,11 +1,11 @@
 #include "storage/ora_db_ini_file.h"
 
-#include "app/db/oracle_lob.h"
-#include "app/db/oracle_query.h"
-#include "app/db/oracle_session.h"
-#include "platform/gbk.h"
-#include "platform/lectern_error.h"
-#include "platform/stream_io.h"
+#include "core/gbk.h"
+#include "core/lectern_error.h"
+#include "core/stream_io.h"
+#include "dbclient/oracle_lob.h"
+#include "dbclient/oracle_query.h"
+#include "dbclient/oracle_session.h"
 #include "storage/variant_binds.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -13,7 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 struct TOraDBIniFile::Section
 {
     QString name;
-    std::unique_ptr<TOracleQuery> query;
+    std::unique_ptr<OracleQuery> query;
     bool skipped = false;
 };
 
@@ -33,7 +33,7 @@ TOraDBIniFile::~TOraDBIniFile()
     ClearStack();
 }
 
-std::unique_ptr<TOracleQuery> TOraDBIniFile::CreateQuery()
+std::unique_ptr<OracleQuery> TOraDBIniFile::CreateQuery()
 {
     auto query = m_session.NewQuery(false);
     query->setFetchRows(kFetchRows);
@@ -44,7 +44,7 @@ void TOraDBIniFile::OpenSection(const QString &name, const QString &statement, c
                                 const QVariantList &bindValues)
 {
     const bool skipped = skipsSection(name);
-    TOracleQuery *query = nullptr;
+    OracleQuery *query = nullptr;
     if (m_execMode) {
         if (!m_scratchQuery)
             m_scratchQuery = CreateQuery();
@@ -82,7 +82,7 @@ void TOraDBIniFile::OpenSection(const QString &name, const QString &statement, c
 
 void TOraDBIniFile::freeTemporaryLobs()
 {
-    for (TOracleLob &lob : m_temporaryLobs)
+    for (OracleLob &lob : m_temporaryLobs)
         lob.free();
     m_temporaryLobs.clear();
 }
@@ -146,9 +146,9 @@ void TOraDBIniFile::Rollback()
         m_session.Rollback();
 }
 
-const TOracleQuery &TOraDBIniFile::executed(const QString &name) const
+const OracleQuery &TOraDBIniFile::executed(const QString &name) const
 {
-    const TOracleQuery *query = m_lastExecuted ? m_lastExecuted : m_current;
+    const OracleQuery *query = m_lastExecuted ? m_lastExecuted : m_current;
     if (!query)
         throw LecternError(u"变量\"%1\"未声明"_s.arg(name));
     return *query;
@@ -190,7 +190,7 @@ QString TOraDBIniFile::ReadString(const QString &, const QString &key, const QSt
     if (!value)
         return defaultValue;
     if (value->type() == WireType::Clob && value->isLobHandle())
-        return QString::fromUtf8(TOracleLob(m_session, *value).readAll());
+        return QString::fromUtf8(OracleLob(m_session, *value).readAll());
     return value->toString();
 }
 
@@ -238,7 +238,7 @@ int TOraDBIniFile::ReadBinaryStream(const QString &, const QString &key, QIODevi
     const auto value = field(key);
     if (!value || value->isNull())
         return 0;
-    const QByteArray bytes = TOracleLob(m_session, *value).readAll();
+    const QByteArray bytes = OracleLob(m_session, *value).readAll();
     StreamIo::writeAll(target, bytes);
     return int(bytes.size());
 }
@@ -286,14 +286,14 @@ void TOraDBIniFile::WriteTime(const QString &, const QString &key, OleDate value
     setVariable(key, WireType::Date, WireValue::date(value));
 }
 
-void TOraDBIniFile::bind(TOracleQuery &query, const QString &name, const QVariant &value)
+void TOraDBIniFile::bind(OracleQuery &query, const QString &name, const QVariant &value)
 {
     const WireValue wire = wireValueOf(value);
     if (wire.type() != WireType::String || wire.isNull() || Gbk::byteLength(wire.toString()) < kClobThresholdBytes) {
         bindVariant(query, name, value);
         return;
     }
-    TOracleLob lob = TOracleLob::createTemporary(m_session, WireType::Clob);
+    OracleLob lob = OracleLob::createTemporary(m_session, WireType::Clob);
     m_temporaryLobs.push_back(lob);
     lob.append(wire.toString().toUtf8());
     query.DeclareVariable(name, WireType::Clob);

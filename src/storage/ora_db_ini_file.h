@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dbwire/wire_message.h"
-#include "platform/ini_file.h"
+#include "core/ini_file.h"
+#include "wire/wire_message.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-class TOracleLob;
-class TOracleQuery;
+class OracleLob;
+class OracleQuery;
 class TOracleSession;
 
 // The database container: an ini-like object whose sections are open statements of the
@@ -29,7 +29,7 @@ public:
     explicit TOraDBIniFile(TOracleSession &session);
     ~TOraDBIniFile() override;
 
-    virtual std::unique_ptr<TOracleQuery> CreateQuery();
+    virtual std::unique_ptr<OracleQuery> CreateQuery();
     // Pushes a section and runs its statement (the catalogue key) with the binds: each
     // value is typed by its own type; a list is an array bind.
     virtual void OpenSection(const QString &name, const QString &statement, const QStringList &bindNames = {},
@@ -52,7 +52,7 @@ public:
                         const QVariantList &bindValues = {});
 
     QString CurrentSection() const { return m_currentSection; }
-    TOracleQuery *CurrentQuery() const { return m_current; }
+    OracleQuery *CurrentQuery() const { return m_current; }
 
     // Keys are columns of the current row; the section argument is ignored.
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) override;
@@ -93,18 +93,18 @@ private:
     struct Section;
 
     std::optional<WireValue> field(const QString &key) const;
-    void bind(TOracleQuery &query, const QString &name, const QVariant &value);
+    void bind(OracleQuery &query, const QString &name, const QVariant &value);
     void setVariable(const QString &key, WireType type, const WireValue &value);
     void freeTemporaryLobs();
-    const TOracleQuery &executed(const QString &name) const;
+    const OracleQuery &executed(const QString &name) const;
 
     TOracleSession &m_session;
     std::vector<std::unique_ptr<Section>> m_stack;
-    std::unique_ptr<TOracleQuery> m_scratchQuery;
-    TOracleQuery *m_current = nullptr;
-    TOracleQuery *m_lastExecuted = nullptr; // whose outputs ReadOutput answers
+    std::unique_ptr<OracleQuery> m_scratchQuery;
+    OracleQuery *m_current = nullptr;
+    OracleQuery *m_lastExecuted = nullptr; // whose outputs ReadOutput answers
     QString m_currentSection;
     bool m_execMode = false;
     bool m_currentSkipped = false;
-    std::vector<TOracleLob> m_temporaryLobs;
+    std::vector<OracleLob> m_temporaryLobs;
 };

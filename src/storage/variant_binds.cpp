@@ -1,6 +1,6 @@
 #include "storage/variant_binds.h"
 
-#include "app/db/oracle_query.h"
+#include "dbclient/oracle_query.h"
 
 #include <QDateTime>
 
@@ -50,7 +50,7 @@ WireValue wireValueOf(const QVariant &value)
     return WireValue::string(value.toString());
 }
 
-void bindVariant(TOracleQuery &query, const QString &name, const QVariant &value)
+void bindVariant(OracleQuery &query, const QString &name, const QVariant &value)
 {
     if (value.metaType().id() != QMetaType::QVariantList) {
         const WireValue wire = wireValueOf(value);

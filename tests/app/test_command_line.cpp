@@ -1,5 +1,5 @@
 #include "app/command_line.h"
-#include "app/program_paths.h"
+#include "core/program_paths.h"
 
 #include <QDir>
 #include <QFile>

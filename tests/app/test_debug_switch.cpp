@@ -1,10 +1,12 @@
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/debug_switch.h"
-#include "app/local_settings.h"
 #include "app/main_controller.h"
-#include "app/program_paths.h"
 #include "app/sign_in_context.h"
+#include "core/clock.h"
+#include "core/local_settings.h"
+#include "core/program_paths.h"
+#include "core/server_clock.h"
 #include "support/scripted_dialogs.h"
 
 #include <QCoreApplication>
@@ -81,16 +83,18 @@ TEST(DebugSwitch, MovingServerSignsOutAndShowsTheStartPage)
     signIn.parameterWebServer = signIn.webServer;
     ScriptedDialogs dialogs;
     dialogs.textAnswers = {u"2"_s};
-    MainController controller(paths, commandLine, settings, signIn, dialogs);
+    AppState state;
+    const SystemClock systemClock;
+    ServerClock clock(systemClock);
+    MainController controller(paths, commandLine, settings, state, clock, signIn, dialogs);
     int startPages = 0;
     bool signedOut = false;
     QObject::connect(&controller, &MainController::startPageRequested, [&] { ++startPages; });
     controller.shutdownHooks.signOut = [&] { signedOut = true; };
-    appState().SignedIn = true;
+    state.SignedIn = true;
 
     controller.switchToDebug();
     QCoreApplication::processEvents();
-    appState().SignedIn = false;
 
     EXPECT_TRUE(dialogs.asked.first().endsWith(u"|3"_s)) << "the current server is preselected";
     EXPECT_TRUE(signedOut);

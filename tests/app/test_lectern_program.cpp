@@ -1,5 +1,5 @@
 #include "app/parameter_file.h"
-#include "platform/gbk.h"
+#include "core/gbk.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

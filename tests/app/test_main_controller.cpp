@@ -1,15 +1,15 @@
 #include "app/app_state.h"
-#include "app/cipher/scrambler.h"
 #include "app/command_line.h"
-#include "app/diagnostic_log.h"
-#include "app/local_settings.h"
 #include "app/main_controller.h"
 #include "app/parameter_file.h"
-#include "app/program_paths.h"
 #include "app/sign_in_context.h"
-#include "platform/gbk.h"
-#include "platform/lectern_error.h"
+#include "core/cipher/scrambler.h"
+#include "core/gbk.h"
+#include "core/lectern_error.h"
+#include "core/local_settings.h"
+#include "core/program_paths.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_log.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -26,17 +26,14 @@ class MainControllerTest : public testing::Test
 protected:
     MainControllerTest() : m_paths(m_dir.path() + u"/lectern"_s, m_dir.path())
     {
-        DiagnosticLog::instance().setFilePath(m_paths.logFile());
         m_settings.setFilePath(m_dir.path() + u"/lectern.ini"_s);
-        appState().SignedIn = false;
-        appState().StartState = AppState::kStartInit;
     }
-    ~MainControllerTest() override { DiagnosticLog::instance().setFilePath({}); }
 
     MainController &controllerFor(const QStringList &arguments)
     {
         m_commandLine = CommandLine::parse(arguments);
-        m_controller = std::make_unique<MainController>(m_paths, m_commandLine, m_settings, m_signIn, m_dialogs);
+        m_controller = std::make_unique<MainController>(m_paths, m_commandLine, m_settings, m_state, m_log.clock(),
+                                                        m_signIn, m_dialogs);
         QObject::connect(m_controller.get(), &MainController::startPageRequested, [this] { ++m_startPages; });
         return *m_controller;
     }
@@ -57,7 +54,9 @@ protected:
     QTemporaryDir m_dir;
     ProgramPaths m_paths;
     CommandLine m_commandLine;
+    TestLog m_log{m_paths.logFile()};
     LocalSettings m_settings;
+    AppState m_state;
     SignInContext m_signIn;
     ScriptedDialogs m_dialogs;
     std::unique_ptr<MainController> m_controller;
@@ -82,7 +81,7 @@ TEST_F(MainControllerTest, StartWritesTheSeparatorAndTheStartLine)
     controller.FormCreate();
     EXPECT_EQ(logTexts(), (QStringList{u"-------------------------------------------"_s,
                                        u"晨曦学堂系统启动...晨曦学堂 (LX 3.1.2.521)"_s}));
-    EXPECT_EQ(appState().StartState, AppState::kStartInit);
+    EXPECT_EQ(m_state.StartState, AppState::kStartInit);
 }
 
 TEST_F(MainControllerTest, ParameterFileSignsInAndIsDeleted)
@@ -146,7 +145,7 @@ TEST_F(MainControllerTest, LeavingAsksOnlyASignedInTeacher)
     EXPECT_TRUE(controller.FormCloseQuery());
     EXPECT_TRUE(m_dialogs.asked.isEmpty());
 
-    appState().SignedIn = true;
+    m_state.SignedIn = true;
     m_dialogs.confirmAnswer = false;
     EXPECT_FALSE(controller.FormCloseQuery());
     EXPECT_EQ(m_dialogs.asked, QStringList{u"确定要退出晨曦学堂吗？"_s});
@@ -157,13 +156,13 @@ TEST_F(MainControllerTest, LeavingAsksOnlyASignedInTeacher)
     controller.shutdownHooks.offerUploadOnLeaving = [] { return true; };
     EXPECT_TRUE(controller.FormCloseQuery());
     EXPECT_EQ(m_dialogs.asked.size(), 1);
-    appState().SignedIn = false;
+    m_state.SignedIn = false;
 }
 
 TEST_F(MainControllerTest, EndingSequenceRunsInOrder)
 {
     MainController &controller = controllerFor({});
-    appState().SignedIn = true;
+    m_state.SignedIn = true;
     m_signIn.sessionId = u"sid"_s;
     QStringList steps;
     controller.shutdownHooks.signOutOfPortal = [&] { steps.append(u"portal"_s); };
@@ -171,7 +170,7 @@ TEST_F(MainControllerTest, EndingSequenceRunsInOrder)
     controller.shutdownHooks.releaseReceiver = [&] { steps.append(u"receiver"_s); };
     controller.shutdownHooks.signOut = [&] {
         steps.append(u"signout"_s);
-        appState().SignedIn = false;
+        m_state.SignedIn = false;
     };
     controller.shutdownHooks.stopSyncThread = [&] { steps.append(u"sync"_s); };
     controller.shutdown();

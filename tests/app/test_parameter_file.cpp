@@ -1,10 +1,10 @@
-#include "app/cipher/scrambler.h"
 #include "app/launch_parameters.h"
 #include "app/parameter_file.h"
-#include "app/program_paths.h"
 #include "app/restart.h"
 #include "app/sign_in_context.h"
-#include "platform/gbk.h"
+#include "core/cipher/scrambler.h"
+#include "core/gbk.h"
+#include "core/program_paths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 #include "app/program_folders.h"
-#include "app/program_paths.h"
+#include "core/program_paths.h"
 #include "platform/mount_table.h"
 
 #include <QDir>

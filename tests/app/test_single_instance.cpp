@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 #include "app/instance_guard.h"
-#include "app/program_paths.h"
+#include "core/program_paths.h"
 #include "platform/single_instance.h"
 #include "support/scripted_dialogs.h"
 

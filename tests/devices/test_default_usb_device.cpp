@@ -1,6 +1,6 @@
 #include "devices/default_usb_device.h"
+#include "support/test_helpers.h"
 #include "fake_device.h"
-#include "platform/test_helpers.h"
 
 #include <QPointer>
 
@@ -22,38 +22,35 @@ class DefaultUsbDeviceTest : public ::testing::Test
 {
 protected:
     DefaultUsbDeviceTest() { g_made = 0; }
-    ~DefaultUsbDeviceTest() override
-    {
-        FreeDefaultUsbDevice();
-        RegisterDefUsbDevClass(nullptr);
-    }
+
+    DefaultUsbDevice receiver;
 };
 
 TEST_F(DefaultUsbDeviceTest, FailsWithoutARegisteredFactory)
 {
-    EXPECT_EQ(errorText([] { DefaultUsbDevice(); }), u"Q8C_DefUsbDevClass is null"_s);
+    EXPECT_EQ(errorText([this] { receiver.Get(); }), u"Q8C_DefUsbDevClass is null"_s);
 }
 
 TEST_F(DefaultUsbDeviceTest, IsMadeOnceUntilFreed)
 {
-    RegisterDefUsbDevClass(makeFakeDevice);
-    const QPointer<TQ8DevIntf> first = DefaultUsbDevice();
+    receiver.RegisterDefUsbDevClass(makeFakeDevice);
+    const QPointer<TQ8DevIntf> first = receiver.Get();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(DefaultUsbDevice(), first);
+    EXPECT_EQ(receiver.Get(), first);
     EXPECT_EQ(g_made, 1);
 
-    FreeDefaultUsbDevice();
+    receiver.Free();
     EXPECT_TRUE(first.isNull());
-    EXPECT_NE(DefaultUsbDevice(), nullptr);
+    EXPECT_NE(receiver.Get(), nullptr);
     EXPECT_EQ(g_made, 2);
 }
 
 TEST_F(DefaultUsbDeviceTest, OutlivesItsFactorysRegistration)
 {
-    RegisterDefUsbDevClass(makeFakeDevice);
-    TQ8DevIntf *device = DefaultUsbDevice();
-    RegisterDefUsbDevClass(nullptr);
-    EXPECT_EQ(DefaultUsbDevice(), device);
+    receiver.RegisterDefUsbDevClass(makeFakeDevice);
+    TQ8DevIntf *device = receiver.Get();
+    receiver.RegisterDefUsbDevClass(nullptr);
+    EXPECT_EQ(receiver.Get(), device);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "devices/radio_address.h"
 #include "devices/radio_address_keys.h"
-#include "platform/test_helpers.h"
+#include "support/test_helpers.h"
 
 #include <openssl/evp.h>
 

@@ -1,5 +1,5 @@
 #include "devices/radio_channel.h"
-#include "platform/test_helpers.h"
+#include "support/test_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "devices/text_crc32.h"
-#include "platform/test_helpers.h"
+#include "support/test_helpers.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/gbk.h"
+#include "core/gbk.h"
 
 #include <QByteArray>
 #include <QString>

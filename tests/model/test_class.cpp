@@ -1,5 +1,6 @@
-#include "app/app_state.h"
-#include "app/db/oracle_session.h"
+#include "core/lectern_error.h"
+#include "core/text_ini_file.h"
+#include "dbclient/oracle_session.h"
 #include "devices/radio_address.h"
 #include "devices/radio_channel.h"
 #include "model/data_level.h"
@@ -9,14 +10,12 @@
 #include "model/stu_group_list.h"
 #include "model/stu_grp_rel.h"
 #include "model/student_info.h"
-#include "platform/lectern_error.h"
-#include "platform/test_helpers.h"
-#include "platform/text_ini_file.h"
 #include "storage/binary_ini_file.h"
 #include "storage/database_operations.h"
 #include "storage/q8_ora_db_ini_file.h"
 #include "support/database_test.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_helpers.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -129,8 +128,8 @@ TEST(Class, ModifiedAndPendingUploadCoverMembers)
 
 TEST(ClassRadioAddress, FreshAddressesAndChannelsAreValid)
 {
-    TQ8ClassRadioAddress generator;
-    const TQ8ClassRadioAddress::Identity identity{1, 1, kDemoClass, u"七年级(1)班"_s};
+    ClassRadioAddress generator;
+    const ClassRadioAddress::Identity identity{1, 1, kDemoClass, u"七年级(1)班"_s};
     for (int i = 0; i < 500; ++i) {
         const QString address = generator.Generate(identity, i % 3);
         ASSERT_EQ(address.size(), 9);
@@ -147,12 +146,6 @@ TEST(ClassRadioAddress, FreshAddressesAndChannelsAreValid)
 class ClassDatabaseTest : public DatabaseTest
 {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        appState().OfflinePreferred = false;
-    }
-
     void loadClass(TQ8OraDBIniFile &db, TQ8C_Class &cls, int classId)
     {
         db.OpenSection(u"TQ8C_Class"_s, u"activities.class"_s, {u"classid"_s}, {classId});
@@ -322,8 +315,12 @@ TEST_F(ClassDatabaseTest, StoreRadioRefusesAKeyAnotherClassHoldsAndDrawsAgain)
 
     stored.PodAdDress.clear();
     stored.Students.Items(0)->PodStatus = u"已配对"_s;
-    EXPECT_TRUE(stored.EnsureRadioSettings(operations));
+    EXPECT_TRUE(stored.EnsureRadioSettings(&operations));
     EXPECT_EQ(stored.Students.Items(0)->PodStatus, TQ8CStudentInfo::kPairAgain);
     EXPECT_TRUE(stored.Students.Items(0)->Modified);
-    EXPECT_FALSE(stored.EnsureRadioSettings(operations));
+    EXPECT_FALSE(stored.EnsureRadioSettings(&operations));
+
+    stored.PodAdDress.clear();
+    EXPECT_FALSE(stored.EnsureRadioSettings(nullptr)) << "offline: nothing is made";
+    EXPECT_TRUE(stored.PodAdDress.isEmpty());
 }

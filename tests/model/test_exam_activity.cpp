@@ -1,7 +1,7 @@
 #include "test_exam_activity_fixture.h"
 
+#include "core/text_ini_file.h"
 #include "model/exam_activity_list.h"
-#include "platform/text_ini_file.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>

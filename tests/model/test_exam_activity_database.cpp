@@ -1,19 +1,20 @@
 #include "test_exam_activity_fixture.h"
 
-#include "app/db/oracle_lob.h"
-#include "app/db/oracle_query.h"
-#include "app/db/oracle_session.h"
+#include "core/keyboard_state.h"
+#include "core/lectern_error.h"
+#include "dbclient/oracle_lob.h"
+#include "dbclient/oracle_query.h"
+#include "dbclient/oracle_session.h"
 #include "model/answer_list_save.h"
 #include "model/answer_media.h"
 #include "model/answer_save_hook.h"
 #include "model/answer_upload_report.h"
 #include "model/exam_activity_list.h"
 #include "model/signed_in_teacher.h"
-#include "platform/keyboard_state.h"
-#include "platform/lectern_error.h"
 #include "storage/q8_ora_db_ini_file.h"
 #include "support/database_test.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_helpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +46,7 @@ public:
     void OpenSection(const QString &name, const QString &statement, const QStringList &bindNames,
                      const QVariantList &bindValues) override
     {
-        if (statement == TQ8AnswerListSave::kStatement)
+        if (statement == AnswerListSave::kStatement)
             batches.push_back(bindValues.at(bindNames.indexOf(u"res_id"_s)).toList());
         TOraDBIniFile::OpenSection(name, statement, bindNames, bindValues);
     }
@@ -60,16 +61,6 @@ public:
     ~ControlHeld() override { install(nullptr); }
     bool controlHeld() const override { return true; }
 };
-
-QString errorText(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const LecternError &error) {
-        return error.text();
-    }
-    return {};
-}
 
 class ExamActivityDatabaseTest : public DatabaseTest
 {
@@ -323,7 +314,7 @@ TEST_F(ExamActivityDatabaseTest, TheSaveHookDecidesAndTheMediaFileIsStored)
 
     db.OpenSection(u"Content"_s, u"ops.download_answer_content"_s, {u"id"_s}, {recording->Id});
     ASSERT_FALSE(db.Eof());
-    EXPECT_EQ(TOracleLob(m_session, db.CurrentQuery()->Field(u"answercontent"_s)).readAll(), content);
+    EXPECT_EQ(OracleLob(m_session, db.CurrentQuery()->Field(u"answercontent"_s)).readAll(), content);
     db.ClearStack();
 }
 

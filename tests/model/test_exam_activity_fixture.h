@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/diagnostic_log.h"
+#include "core/clock.h"
+#include "core/ini_file.h"
 #include "model/exam_activity.h"
 #include "model/exam_answer.h"
 #include "model/exam_answer_list.h"
 #include "model/exam_class.h"
-#include "platform/clock.h"
-#include "platform/ini_file.h"
 #include "storage/binary_ini_file.h"
+#include "support/test_log.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -22,13 +22,13 @@ namespace ActivityFixture {
 class TestClock final : public Clock
 {
 public:
-    explicit TestClock(QDateTime at) : m_now(std::move(at)) { DiagnosticLog::instance().setClock(this); }
-    ~TestClock() override { DiagnosticLog::instance().setClock(nullptr); }
+    explicit TestClock(QDateTime at) : m_now(std::move(at)) {}
     QDateTime now() const override { return m_now; }
     void set(const QDateTime &at) { m_now = at; }
 
 private:
     QDateTime m_now;
+    TestLog m_log{{}, *this};
 };
 
 inline OleDate at(const QString &text)

@@ -1,11 +1,11 @@
 #include "container_bytes.h"
 #include "test_exam_activity_fixture.h"
 
+#include "core/gbk.h"
+#include "core/text_ini_file.h"
 #include "model/answer_media.h"
 #include "model/answer_picture_merge.h"
 #include "model/answer_upload_report.h"
-#include "platform/gbk.h"
-#include "platform/text_ini_file.h"
 
 #include <QDir>
 #include <QFile>

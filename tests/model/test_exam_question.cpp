@@ -1,13 +1,13 @@
 #include "container_bytes.h"
 #include "test_question_fixture.h"
 
+#include "core/gbk.h"
+#include "core/lectern_error.h"
+#include "core/text_ini_file.h"
 #include "model/file_format_version.h"
 #include "model/question_media_folders.h"
-#include "platform/gbk.h"
-#include "platform/lectern_error.h"
-#include "platform/test_helpers.h"
-#include "platform/text_ini_file.h"
 #include "storage/binary_ini_file.h"
+#include "support/test_helpers.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,13 +1,14 @@
 #include "test_question_fixture.h"
 
-#include "app/db/oracle_session.h"
+#include "core/lectern_error.h"
+#include "dbclient/oracle_session.h"
 #include "model/exam_question_list.h"
 #include "model/question_batch.h"
 #include "model/signed_in_teacher.h"
-#include "platform/lectern_error.h"
 #include "storage/q8_ora_db_ini_file.h"
 #include "support/database_test.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_helpers.h"
 
 #include <QProcess>
 
@@ -70,16 +71,6 @@ protected:
         return q;
     }
 };
-
-QString errorText(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const LecternError &error) {
-        return error.text();
-    }
-    return {};
-}
 
 } // namespace
 
@@ -208,7 +199,7 @@ TEST_F(ExamQuestionDatabaseTest, ARowLockedElsewhereFailsTheSaveAndKeepsEverythi
 
     TQ8ExamQuestionList list;
     std::vector<int> temporaryIds;
-    for (int i = 0; i < TQ8QuestionBatch::kMaxRows; ++i)
+    for (int i = 0; i < QuestionBatch::kMaxRows; ++i)
         temporaryIds.push_back(addNew(list, i + 1)->Id);
     TQ8ExamQuestion *locked = list.Add();
     ASSERT_TRUE(loadRow(db, demoId, *locked));
@@ -217,7 +208,7 @@ TEST_F(ExamQuestionDatabaseTest, ARowLockedElsewhereFailsTheSaveAndKeepsEverythi
 
     const QString error = errorText([&] { list.SaveToIni(db, u"TQ8ExamQuestion"_s); });
     EXPECT_TRUE(error.startsWith(u"ORA-00054"_s)) << error.toStdString();
-    for (int i = 0; i < TQ8QuestionBatch::kMaxRows; ++i) {
+    for (int i = 0; i < QuestionBatch::kMaxRows; ++i) {
         EXPECT_EQ(list.Items(i)->Id, temporaryIds[size_t(i)]);
         EXPECT_EQ(list.Items(i)->DataLevel, DataLevel::New);
         EXPECT_TRUE(list.Items(i)->Modified);

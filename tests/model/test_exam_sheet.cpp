@@ -1,11 +1,12 @@
 #include "test_exam_sheet_fixture.h"
 
+#include "core/gbk.h"
+#include "core/lectern_error.h"
+#include "core/text_ini_file.h"
 #include "model/exam_sheet_list.h"
 #include "model/signed_in_teacher.h"
-#include "platform/gbk.h"
-#include "platform/lectern_error.h"
-#include "platform/text_ini_file.h"
 #include "storage/binary_ini_file.h"
+#include "support/test_helpers.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -15,16 +16,6 @@
 namespace {
 
 const QString kSection = u"Sheet"_s;
-
-QString errorText(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const LecternError &error) {
-        return error.text();
-    }
-    return {};
-}
 
 QByteArray savedBytes(TQ8ExamSheet &sheet)
 {

@@ -1,11 +1,12 @@
 #include "test_exam_sheet_fixture.h"
 
-#include "app/db/oracle_session.h"
+#include "core/lectern_error.h"
+#include "dbclient/oracle_session.h"
 #include "model/signed_in_teacher.h"
-#include "platform/lectern_error.h"
 #include "storage/q8_ora_db_ini_file.h"
 #include "support/database_test.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_helpers.h"
 
 #include <functional>
 
@@ -18,16 +19,6 @@ constexpr int kDemoSecondSheet = 2;
 constexpr int kDemoSheetLoadedQuestions = 12; // composite parent 106 is not loaded
 constexpr int kQuestionWithContent = 104;
 constexpr int kQuestionWithAttachment = 111;
-
-QString errorText(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const LecternError &error) {
-        return error.text();
-    }
-    return {};
-}
 
 class ExamSheetDatabaseTest : public DatabaseTest
 {

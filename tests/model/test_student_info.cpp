@@ -1,9 +1,9 @@
-#include "container_bytes.h"
+#include "core/gbk.h"
 #include "model/file_format_version.h"
 #include "model/student_info.h"
 #include "model/student_info_list.h"
-#include "platform/gbk.h"
 #include "storage/binary_ini_file.h"
+#include "container_bytes.h"
 
 #include <QBuffer>
 

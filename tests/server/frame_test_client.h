@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dbwire/wire_frame.h"
 #include "server/test_session.h"
+#include "wire/wire_frame.h"
 
 // A session over the TCP transport, in the clear or over TLS: frames back to back.
 class FrameTestClient final : public TestSession

@@ -1,6 +1,6 @@
 #include "server/http_test_client.h"
 
-#include "platform/dbwire/wire_frame.h"
+#include "wire/wire_frame.h"
 
 #include <QDeadlineTimer>
 

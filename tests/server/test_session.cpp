@@ -1,9 +1,9 @@
 #include "server/test_session.h"
 
-#include "app/cipher/cipher_keys.h"
-#include "app/cipher/md5.h"
-#include "app/cipher/scrambler.h"
-#include "platform/gbk.h"
+#include "core/cipher/cipher_keys.h"
+#include "core/cipher/md5.h"
+#include "core/cipher/scrambler.h"
+#include "core/gbk.h"
 
 #include <QDeadlineTimer>
 #include <QSslConfiguration>

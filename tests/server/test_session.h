@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dbwire/wire_message.h"
-#include "platform/test_helpers.h"
+#include "support/test_helpers.h"
+#include "wire/wire_message.h"
 
 #include <QSslCertificate>
 

@@ -1,6 +1,6 @@
 #include "storage/binary_ini_file.h"
 
-#include "platform/test_helpers.h"
+#include "support/test_helpers.h"
 
 #include <QBuffer>
 #include <QFile>

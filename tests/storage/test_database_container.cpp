@@ -1,12 +1,12 @@
-#include "app/db/oracle_query.h"
-#include "app/db/oracle_session.h"
-#include "platform/gbk.h"
-#include "platform/lectern_error.h"
-#include "platform/test_helpers.h"
+#include "core/gbk.h"
+#include "core/lectern_error.h"
+#include "dbclient/oracle_query.h"
+#include "dbclient/oracle_session.h"
 #include "storage/database_operations.h"
 #include "storage/q8_ora_db_ini_file.h"
 #include "support/database_test.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_helpers.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/db/oracle_session.h"
+#include "dbclient/oracle_session.h"
 #include "support/middleware_process.h"
 #include "support/scripted_dialogs.h"
 

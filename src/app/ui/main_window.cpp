@@ -2,7 +2,7 @@
 
 #include "app/debug_switch.h"
 #include "app/main_controller.h"
-#include "app/program_info.h"
+#include "core/program_info.h"
 
 #include <QAction>
 #include <QCloseEvent>

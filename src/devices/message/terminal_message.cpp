@@ -1,7 +1,7 @@
 #include "devices/message/terminal_message.h"
 
-#include "platform/clock.h"
-#include "platform/lectern_error.h"
+#include "core/clock.h"
+#include "core/lectern_error.h"
 
 #include <QDateTime>
 #include <QJsonArray>

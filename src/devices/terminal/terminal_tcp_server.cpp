@@ -1,8 +1,8 @@
 #include "devices/terminal/terminal_tcp_server.h"
 
-#include "app/diagnostic_log.h"
+#include "core/diagnostic_log.h"
+#include "core/lectern_error.h"
 #include "devices/message/terminal_message.h"
-#include "platform/lectern_error.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -19,7 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 class TerminalTcpWorker : public QObject
 {
 public:
-    TerminalTcpWorker(TQ8TerminalTcpServer *owner, int maxConnections) : m_owner(owner), m_maxConnections(maxConnections)
+    TerminalTcpWorker(TerminalTcpServer *owner, int maxConnections) : m_owner(owner), m_maxConnections(maxConnections)
     {
     }
 
@@ -60,7 +60,7 @@ public:
             QElapsedTimer timer;
             timer.start();
             write(connection, line);
-            if (timer.elapsed() > TQ8TerminalTcpServer::kSlowWriteMs)
+            if (timer.elapsed() > TerminalTcpServer::kSlowWriteMs)
                 WriteLog(u"TCP传输,Write: "_s + QString::number(timer.elapsed()) + u"ms"_s);
         }
     }
@@ -79,7 +79,7 @@ private:
             m_connections.emplace(handle, socket);
             QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readLines(socket); });
             QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] { close(socket); });
-            post([handle](TQ8TerminalTcpServer &owner) {
+            post([handle](TerminalTcpServer &owner) {
                 if (owner.OnOpened)
                     owner.OnOpened(handle);
             });
@@ -104,7 +104,7 @@ private:
             if (line.isEmpty())
                 continue;
             const void *handle = socket;
-            post([handle, peer, line](TQ8TerminalTcpServer &owner) {
+            post([handle, peer, line](TerminalTcpServer &owner) {
                 if (owner.OnLine)
                     owner.OnLine(handle, peer, line);
             });
@@ -126,7 +126,7 @@ private:
         if (m_connections.erase(handle) == 0)
             return;
         socket->deleteLater();
-        post([handle](TQ8TerminalTcpServer &owner) {
+        post([handle](TerminalTcpServer &owner) {
             if (owner.OnClosed)
                 owner.OnClosed(handle);
         });
@@ -136,27 +136,27 @@ private:
     template <typename Call>
     void post(Call call)
     {
-        TQ8TerminalTcpServer *owner = m_owner;
+        TerminalTcpServer *owner = m_owner;
         QMetaObject::invokeMethod(owner, [owner, call] { call(*owner); }, Qt::QueuedConnection);
     }
 
-    TQ8TerminalTcpServer *const m_owner;
+    TerminalTcpServer *const m_owner;
     const int m_maxConnections;
     QTcpServer *m_server = nullptr;
     std::unordered_map<const void *, QTcpSocket *> m_connections; // by handle
 };
 
-TQ8TerminalTcpServer::TQ8TerminalTcpServer(int maxConnections, QObject *parent)
+TerminalTcpServer::TerminalTcpServer(int maxConnections, QObject *parent)
     : QObject(parent), m_maxConnections(maxConnections)
 {
 }
 
-TQ8TerminalTcpServer::~TQ8TerminalTcpServer()
+TerminalTcpServer::~TerminalTcpServer()
 {
     Stop();
 }
 
-void TQ8TerminalTcpServer::Listen(quint16 port)
+void TerminalTcpServer::Listen(quint16 port)
 {
     Stop();
     m_thread = std::make_unique<QThread>();
@@ -175,7 +175,7 @@ void TQ8TerminalTcpServer::Listen(quint16 port)
     m_active = true;
 }
 
-void TQ8TerminalTcpServer::Stop()
+void TerminalTcpServer::Stop()
 {
     if (!m_thread)
         return;
@@ -188,7 +188,7 @@ void TQ8TerminalTcpServer::Stop()
     m_active = false;
 }
 
-void TQ8TerminalTcpServer::Write(const void *connection, const QByteArray &line)
+void TerminalTcpServer::Write(const void *connection, const QByteArray &line)
 {
     if (!m_worker)
         return;
@@ -196,7 +196,7 @@ void TQ8TerminalTcpServer::Write(const void *connection, const QByteArray &line)
     QMetaObject::invokeMethod(worker, [worker, connection, line] { worker->write(connection, line); }, Qt::QueuedConnection);
 }
 
-void TQ8TerminalTcpServer::WriteGroups(std::vector<std::vector<const void *>> groups, const QByteArray &line,
+void TerminalTcpServer::WriteGroups(std::vector<std::vector<const void *>> groups, const QByteArray &line,
                                        int groupDelayMs)
 {
     if (!m_worker)

@@ -16,15 +16,15 @@ class TerminalTcpWorker;
 // owner's thread, and replies and broadcasts are written back on the network thread, so that
 // neither side ever waits for the other. A connection is known to the owner by an opaque
 // handle, valid from OnOpened until OnClosed.
-class TQ8TerminalTcpServer : public QObject
+class TerminalTcpServer : public QObject
 {
 public:
     static constexpr int kMaxConnections = 2500;
     static constexpr int kSlowWriteMs = 500;
 
     // Connections beyond maxConnections are closed as they arrive.
-    explicit TQ8TerminalTcpServer(int maxConnections = kMaxConnections, QObject *parent = nullptr);
-    ~TQ8TerminalTcpServer() override;
+    explicit TerminalTcpServer(int maxConnections = kMaxConnections, QObject *parent = nullptr);
+    ~TerminalTcpServer() override;
 
     // Listens on every address; throws LecternError with the socket's error text.
     void Listen(quint16 port);

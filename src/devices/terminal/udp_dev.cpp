@@ -1,7 +1,10 @@
 #include "devices/terminal/udp_dev.h"
 
-#include "app/diagnostic_log.h"
-#include "app/local_settings.h"
+#include "core/clock.h"
+#include "core/diagnostic_log.h"
+#include "core/gbk.h"
+#include "core/lectern_error.h"
+#include "core/local_settings.h"
 #include "devices/terminal/terminal_tcp_server.h"
 #include "devices/udp/udp_thread.h"
 #include "model/exam_activity.h"
@@ -10,9 +13,6 @@
 #include "model/exam_sheet.h"
 #include "model/signed_in_teacher.h"
 #include "model/student_info.h"
-#include "platform/clock.h"
-#include "platform/gbk.h"
-#include "platform/lectern_error.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -56,7 +56,8 @@ const Clock &TQ8UdpDev::systemClock()
     return kSystemClock;
 }
 
-TQ8UdpDev::TQ8UdpDev(QObject *parent) : TQ8DevIntf(parent)
+TQ8UdpDev::TQ8UdpDev(const SessionSettings &settings, const SignedInTeacher &teacher, QObject *parent)
+    : TQ8DevIntf(parent), m_settings(settings), m_teacher(teacher)
 {
     DeviceName = kDeviceName;
     Channel = QString::number(kDefaultPort);
@@ -69,7 +70,7 @@ TQ8UdpDev::~TQ8UdpDev()
 
 bool TQ8UdpDev::Open(const QString &parameter)
 {
-    const SessionSettings &settings = localSettings().session;
+    const SessionSettings &settings = m_settings;
     if (!m_sendThread) {
         m_sendThread = std::make_unique<TQ8UdpThread>();
         m_sendThread->CmdDelay = settings.udpCmdDelayMs;
@@ -82,7 +83,7 @@ bool TQ8UdpDev::Open(const QString &parameter)
             m_sendThread->BroadcastAddress = settings.udpBroadcastAddress;
     }
     if (!m_tcpServer) {
-        m_tcpServer = std::make_unique<TQ8TerminalTcpServer>();
+        m_tcpServer = std::make_unique<TerminalTcpServer>();
         m_tcpServer->OnLine = [this](const void *connection, const QString &peer, const QByteArray &line) {
             handleTcpLine(connection, peer, line);
         };
@@ -98,7 +99,7 @@ bool TQ8UdpDev::Open(const QString &parameter)
         }
         if (Class)
             Class->Students.Terminals.SetSizes(settings.deviceIndexCount, settings.tcpGroupCount);
-        TeacherId = QString::number(signedInTeacher().userId);
+        TeacherId = QString::number(m_teacher.userId);
         m_sendThread->OnReceive = [this](const QByteArray &bytes, const QHostAddress &peer, quint16 port) {
             OnDatagram(bytes, peer, port);
         };
@@ -111,7 +112,7 @@ bool TQ8UdpDev::Open(const QString &parameter)
             m_tcpServer->Listen(m_tcpPort);
         Active = m_sendThread->IsActive() && m_tcpServer->IsActive();
     }
-    m_sendThread->SetState(TQ8UdpThread::Running);
+    m_sendThread->SetState(TQ8UdpThread::State::Running);
     m_sendThread->Start();
     return Active;
 }
@@ -120,7 +121,7 @@ bool TQ8UdpDev::Close(const QString &)
 {
     if (m_sendThread) {
         m_sendThread->SetActive(false);
-        m_sendThread->SetState(TQ8UdpThread::Stopping);
+        m_sendThread->SetState(TQ8UdpThread::State::Stopping);
         m_sendThread.reset();
     }
     m_tcpServer.reset(); // stops it
@@ -187,7 +188,7 @@ qint64 TQ8UdpDev::Write(const QByteArray &data)
 void TQ8UdpDev::Pause(const QString &)
 {
     if (m_sendThread)
-        m_sendThread->SetState(TQ8UdpThread::Paused);
+        m_sendThread->SetState(TQ8UdpThread::State::Paused);
 }
 
 void TQ8UdpDev::RefreshState()
@@ -242,19 +243,19 @@ void TQ8UdpDev::broadcastState(bool replace)
 
 void TQ8UdpDev::QueueText(const QString &text, int kind, bool replace)
 {
-    if (m_sendThread && localSettings().session.useUdpBroadcast)
+    if (m_sendThread && m_settings.useUdpBroadcast)
         m_sendThread->QueueText(text, kind, replace);
 }
 
 void TQ8UdpDev::QueueStream(const QByteArray &stream, int kind, bool replace)
 {
-    if (m_sendThread && localSettings().session.useUdpBroadcast)
+    if (m_sendThread && m_settings.useUdpBroadcast)
         m_sendThread->QueueStream(stream, kind, replace);
 }
 
 void TQ8UdpDev::TcpSendAll(const QString &text)
 {
-    if (!localSettings().session.enableTcpServer || !m_tcpServer || !m_tcpServer->IsActive())
+    if (!m_settings.enableTcpServer || !m_tcpServer || !m_tcpServer->IsActive())
         return;
     std::vector<std::vector<const void *>> groups;
     for (const void *connection : std::as_const(m_tcpConnections)) {
@@ -263,7 +264,7 @@ void TQ8UdpDev::TcpSendAll(const QString &text)
             groups.resize(size_t(group) + 1);
         groups[size_t(group)].push_back(connection);
     }
-    m_tcpServer->WriteGroups(std::move(groups), text.toUtf8() + '\n', localSettings().session.tcpGroupDelayMs);
+    m_tcpServer->WriteGroups(std::move(groups), text.toUtf8() + '\n', m_settings.tcpGroupDelayMs);
 }
 
 void TQ8UdpDev::fillSheetFields(TQ8CMsg &msg) const
@@ -392,10 +393,4 @@ void TQ8UdpDev::forgetConnections()
         if (Class)
             Class->Students.Terminals.ForgetConnection(connection);
     m_tcpConnections.clear();
-}
-
-TQ8UdpDev &NetworkDevice()
-{
-    static TQ8UdpDev device;
-    return device;
 }

@@ -17,8 +17,10 @@ class TQ8CStudentInfo;
 class TQ8ExamActivity;
 class TQ8ExamQuestion;
 class TQ8ExamSheet;
-class TQ8TerminalTcpServer;
+class TerminalTcpServer;
 class TQ8UdpThread;
+struct SessionSettings;
+struct SignedInTeacher;
 
 // The answer device for tablets and phones on the local network. It listens for terminal
 // messages on a UDP port and on the TCP port one above it, keeps the state message that
@@ -46,7 +48,8 @@ public:
     // Send queue kinds.
     static constexpr int kTextKind = 0;
 
-    explicit TQ8UdpDev(QObject *parent = nullptr);
+    // The settings and the teacher are read at each use and must outlive the service.
+    TQ8UdpDev(const SessionSettings &settings, const SignedInTeacher &teacher, QObject *parent = nullptr);
     ~TQ8UdpDev() override;
 
     // "NOSHEET" opens without sheet and class; otherwise both must be set.
@@ -74,7 +77,7 @@ public:
     void SendStandby();
     // Only while the UDP broadcast setting is on.
     void QueueText(const QString &text, int kind, bool replace);
-    // A picture stream (TQ8PictureStream::ToBytes) with its kind; only while the UDP
+    // A picture stream (PictureStream::ToBytes) with its kind; only while the UDP
     // broadcast setting is on.
     void QueueStream(const QByteArray &stream, int kind, bool replace);
     // Only while the TCP broadcast setting is on; connection groups one after the other.
@@ -132,12 +135,11 @@ private:
     static const Clock &systemClock();
 
     // The time of the request being handled, else the system's.
+    const SessionSettings &m_settings;
+    const SignedInTeacher &m_teacher;
     const Clock *m_clock = &systemClock();
     std::unique_ptr<TQ8UdpThread> m_sendThread;
-    std::unique_ptr<TQ8TerminalTcpServer> m_tcpServer;
+    std::unique_ptr<TerminalTcpServer> m_tcpServer;
     quint16 m_tcpPort = 0;
     QSet<const void *> m_tcpConnections; // open, as the network thread reported them
 };
-
-// The one terminal service of the process, created on first use.
-TQ8UdpDev &NetworkDevice();

@@ -1,15 +1,15 @@
 // The terminal service's request dispatcher: what each terminal request does and answers.
 #include "devices/terminal/udp_dev.h"
 
-#include "app/diagnostic_log.h"
-#include "app/local_settings.h"
+#include "core/clock.h"
+#include "core/diagnostic_log.h"
+#include "core/lectern_error.h"
+#include "core/local_settings.h"
 #include "devices/udp/udp_thread.h"
 #include "model/exam_class.h"
 #include "model/exam_question.h"
 #include "model/exam_sheet.h"
 #include "model/student_info.h"
-#include "platform/clock.h"
-#include "platform/lectern_error.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
@@ -248,7 +248,7 @@ void TQ8UdpDev::logon(const TQ8CMsg &request, TQ8CMsg &reply, const void *connec
     WriteLog(u"登录:"_s + request.msgfrom + u" deviceId="_s + request.custom_param2 + u" apMac="_s
              + request.custom_param4);
     registerTerminal(request, *student, connection);
-    const SessionSettings &settings = localSettings().session;
+    const SessionSettings &settings = m_settings;
     replyHeader(request, reply, *student);
     reply.cmd = u"logon_ok"_s;
     reply.data = u"ok"_s;

@@ -1,7 +1,7 @@
 #include "devices/udp/udp_endpoint.h"
 
+#include "core/lectern_error.h"
 #include "devices/udp/udp_frame.h"
-#include "platform/lectern_error.h"
 
 #include <QHostAddress>
 #include <QSocketNotifier>

@@ -1,9 +1,9 @@
 #include "devices/udp/udp_thread.h"
 
-#include "app/diagnostic_log.h"
+#include "core/diagnostic_log.h"
+#include "core/lectern_error.h"
 #include "devices/udp/broadcast_address.h"
 #include "devices/udp/udp_frame.h"
-#include "platform/lectern_error.h"
 
 #include <QHostAddress>
 
@@ -22,7 +22,7 @@ TQ8UdpThread::TQ8UdpThread()
 
 TQ8UdpThread::~TQ8UdpThread()
 {
-    m_state = Stopping;
+    m_state = State::Stopping;
     m_thread.request_stop();
     if (m_thread.joinable())
         m_thread.join();
@@ -99,7 +99,7 @@ void TQ8UdpThread::run(std::stop_token stop)
 void TQ8UdpThread::runTurn(LoopMemory &memory, const std::stop_token &stop)
 {
     std::optional<TQ8UdpDataCmd> item = m_queue.TakeFirst();
-    if (m_state != Running) {
+    if (m_state != State::Running) {
         memory.lastStateText.clear();
         memory.lastStreamItem.reset();
         return;

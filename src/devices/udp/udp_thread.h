@@ -24,9 +24,11 @@ class QHostAddress;
 class TQ8UdpThread
 {
 public:
-    static constexpr int Running = 1;
-    static constexpr int Paused = 2;   // queued items are dropped, the remembered state forgotten
-    static constexpr int Stopping = 3;
+    enum class State {
+        Running = 1,
+        Paused = 2, // queued items are dropped, the remembered state forgotten
+        Stopping = 3,
+    };
     static constexpr quint16 kDefaultPort = 7349;
     static inline const QString kStreamTooLarge = QStringLiteral("文件大小超出1M");
 
@@ -41,8 +43,7 @@ public:
 
     // Starts the loop; later calls do nothing.
     void Start();
-    void SetState(int state) { m_state = state; }
-    int State() const { return m_state; }
+    void SetState(State state) { m_state = state; }
 
     void QueueText(const QString &text, int kind, bool replace);
     void QueueStream(QByteArray stream, int kind, bool replace);
@@ -91,7 +92,7 @@ private:
     TQ8UdpDataCmdList m_queue;
     UdpEndpoint m_endpoint;
     std::atomic<quint16> m_port = kDefaultPort;
-    std::atomic<int> m_state = Running;
+    std::atomic<State> m_state = State::Running;
     std::atomic<quint32> m_streamCounter = 0;
     std::mutex m_pauseLock;
     std::condition_variable_any m_pauseWake;

@@ -5,11 +5,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-#include <memory>
-
 namespace {
-
-std::unique_ptr<MenuKeyHook> g_hook;
 
 bool isTab(const QEvent *event)
 {
@@ -21,33 +17,32 @@ bool isTab(const QEvent *event)
 
 } // namespace
 
-MenuKeyHook::MenuKeyHook(QObject *sessionWindow, TQ8DevIntf *receiver)
-    : m_sessionWindow(sessionWindow), m_receiver(receiver)
-{
-    QCoreApplication::instance()->installEventFilter(this);
-}
-
 void MenuKeyHook::Register(QObject *sessionWindow, TQ8DevIntf *receiver)
 {
     if (IsRegistered(sessionWindow))
         return;
-    g_hook.reset(new MenuKeyHook(sessionWindow, receiver));
+    m_sessionWindow = sessionWindow;
+    m_receiver = receiver;
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void MenuKeyHook::Unregister(const QObject *sessionWindow)
 {
-    if (IsRegistered(sessionWindow))
-        g_hook.reset();
+    if (!IsRegistered(sessionWindow))
+        return;
+    QCoreApplication::instance()->removeEventFilter(this);
+    m_sessionWindow.clear();
+    m_receiver.clear();
 }
 
-bool MenuKeyHook::IsRegistered(const QObject *sessionWindow)
+bool MenuKeyHook::IsRegistered(const QObject *sessionWindow) const
 {
-    return g_hook && sessionWindow && g_hook->m_sessionWindow == sessionWindow;
+    return sessionWindow && m_sessionWindow == sessionWindow;
 }
 
 bool MenuKeyHook::eventFilter(QObject *, QEvent *event)
 {
-    if (!isTab(event))
+    if (!m_sessionWindow || !isTab(event))
         return false;
     // Held keys repeat their press and release: only the real release counts.
     const bool released = event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent *>(event)->isAutoRepeat();

@@ -1,8 +1,8 @@
 #include "devices/usb/receiver_config_report.h"
 
+#include "core/lectern_error.h"
 #include "devices/radio_address.h"
 #include "devices/radio_channel.h"
-#include "platform/lectern_error.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "devices/usb/usb_device.h"
 
-#include "app/diagnostic_log.h"
-#include "app/local_settings.h"
+#include "core/diagnostic_log.h"
+#include "core/local_settings.h"
 #include "devices/default_usb_device.h"
 #include "devices/usb/receiver_config_report.h"
 #include "devices/usb/receiver_description.h"
@@ -28,8 +28,8 @@ QString errorMessage(const HidError &error)
 
 } // namespace
 
-TQ8UsbDev::TQ8UsbDev(std::unique_ptr<HidBackend> backend, QObject *parent)
-    : TQ8DevIntf(parent), m_backend(std::move(backend))
+TQ8UsbDev::TQ8UsbDev(std::unique_ptr<HidBackend> backend, const SessionSettings &settings, QObject *parent)
+    : TQ8DevIntf(parent), m_backend(std::move(backend)), m_settings(settings)
 {
     DeviceName = u"Q8C_Usb_Device"_s;
     m_simulationTimer.setSingleShot(true);
@@ -186,7 +186,7 @@ void TQ8UsbDev::keepRawReport(const QByteArray &data)
 
 void TQ8UsbDev::simulatePresses(const ReceiverInputReport &report)
 {
-    const SimUsbTestMode mode = SimUsbTestModeFromSetting(localSettings().session.simUsbTestData);
+    const SimUsbTestMode mode = SimUsbTestModeFromSetting(m_settings.simUsbTestData);
     if (mode == SimUsbTestMode::None)
         return;
     const ReceiverReading &press = report.readings.constFirst();
@@ -223,7 +223,7 @@ ReceiverModel TQ8UsbDev::model() const
                                                                             : ReceiverModel::Older;
 }
 
-std::unique_ptr<TQ8DevIntf> MakeUsbDevice()
+std::unique_ptr<TQ8DevIntf> MakeUsbDevice(const SessionSettings &settings)
 {
     const QString choice = qEnvironmentVariable(kReceiverBackendVariable);
     std::unique_ptr<HidBackend> backend = MakeHidBackend(choice);
@@ -231,10 +231,10 @@ std::unique_ptr<TQ8DevIntf> MakeUsbDevice()
         WriteLog(QString::fromLatin1(kReceiverBackendVariable) + u"="_s + choice + u" 无法识别，使用 hidapi"_s);
         backend = MakeHidBackend({});
     }
-    return std::make_unique<TQ8UsbDev>(std::move(backend));
+    return std::make_unique<TQ8UsbDev>(std::move(backend), settings);
 }
 
-void RegisterUsbDevice()
+void RegisterUsbDevice(DefaultUsbDevice &receiver, const SessionSettings &settings)
 {
-    RegisterDefUsbDevClass(MakeUsbDevice);
+    receiver.RegisterDefUsbDevClass([&settings] { return MakeUsbDevice(settings); });
 }

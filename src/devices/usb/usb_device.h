@@ -10,11 +10,13 @@
 #include <deque>
 #include <memory>
 
+class DefaultUsbDevice;
 class HidBackend;
 class HidConnection;
 class HidReportReader;
 enum class ReceiverModel;
 struct ReceiverInputReport;
+struct SessionSettings;
 
 // The USB radio receiver: found among the HID devices by its product name, configured with
 // the class's channel, radio address and answer mode, and turning its input reports into
@@ -30,8 +32,9 @@ public:
     static constexpr int kMaxWriteBytes = 64;
     static constexpr int kRawReportBytes = 10; // the first nine data bytes are kept
 
-    // The backend is owned; the receiver is looked for at once.
-    explicit TQ8UsbDev(std::unique_ptr<HidBackend> backend, QObject *parent = nullptr);
+    // The backend is owned; the receiver is looked for at once. The settings (the test aid's
+    // "SimUsbTestData") are read at each press and must outlive the receiver.
+    TQ8UsbDev(std::unique_ptr<HidBackend> backend, const SessionSettings &settings, QObject *parent = nullptr);
     ~TQ8UsbDev() override;
 
     // True while a receiver is held.
@@ -67,6 +70,7 @@ private:
     ReceiverModel model() const;
 
     std::unique_ptr<HidBackend> m_backend;
+    const SessionSettings &m_settings;
     std::shared_ptr<HidConnection> m_receiver; // checked out, or none
     HidDeviceInfo m_receiverInfo;
     std::unique_ptr<HidReportReader> m_reader;
@@ -76,7 +80,7 @@ private:
 };
 
 // The receiver as DefaultUsbDevice makes it: its backend is chosen by LECTERN_RECEIVER.
-std::unique_ptr<TQ8DevIntf> MakeUsbDevice();
+std::unique_ptr<TQ8DevIntf> MakeUsbDevice(const SessionSettings &settings);
 
 // Registers MakeUsbDevice as the receiver class; called once at program start.
-void RegisterUsbDevice();
+void RegisterUsbDevice(DefaultUsbDevice &receiver, const SessionSettings &settings);

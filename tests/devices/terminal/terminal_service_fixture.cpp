@@ -15,31 +15,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-constexpr int kLoopSliceMs = 5;
-
-void spin()
-{
-    QEventLoop loop;
-    QTimer::singleShot(kLoopSliceMs, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-} // namespace
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        spin();
-    }
-    return true;
-}
-
 quint16 freeServicePorts()
 {
     for (;;) {
@@ -140,9 +115,9 @@ TQ8CMsg BroadcastListener::nextMessage()
     return frame ? messageOfFrame(*frame) : TQ8CMsg();
 }
 
-TerminalServiceTest::TerminalServiceTest() : m_savedSettings(localSettings().session)
+TerminalServiceTest::TerminalServiceTest()
 {
-    SessionSettings &settings = localSettings().session;
+    SessionSettings &settings = m_settings;
     settings.udpCmdDelayMs = 1;
     settings.udpRepeatTimes = 1;
     settings.udpRepeatDelayMs = 1;
@@ -150,7 +125,7 @@ TerminalServiceTest::TerminalServiceTest() : m_savedSettings(localSettings().ses
     settings.udpBroadcastAddress = BroadcastListener::kAddress;
     settings.useUdpBroadcast = true;
     settings.enableTcpServer = false;
-    signedInTeacher().userId = kTeacherId.toLongLong();
+    m_teacher.userId = kTeacherId.toLongLong();
 
     m_class.Id = kClassId.toInt();
     m_class.SchoolName = u"晨曦学校"_s;
@@ -205,7 +180,6 @@ TerminalServiceTest::TerminalServiceTest() : m_savedSettings(localSettings().ses
 TerminalServiceTest::~TerminalServiceTest()
 {
     m_device.Close({});
-    localSettings().session = m_savedSettings;
 }
 
 TQ8CMsg TerminalServiceTest::request(const QString &cmd, const QString &student, const QString &classTo,

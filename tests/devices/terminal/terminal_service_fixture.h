@@ -1,11 +1,13 @@
 #pragma once
 
-#include "app/local_settings.h"
+#include "core/local_settings.h"
 #include "devices/message/terminal_message.h"
 #include "devices/terminal/udp_dev.h"
 #include "model/exam_activity.h"
 #include "model/exam_class.h"
 #include "model/exam_sheet.h"
+#include "model/signed_in_teacher.h"
+#include "support/wait.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -20,8 +22,6 @@
 class QTcpSocket;
 class QUdpSocket;
 
-// Runs the event loop until the condition holds or the time is up; answers the condition.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
 
 // A UDP port whose TCP neighbour above is free as well.
 quint16 freeServicePorts();
@@ -87,11 +87,12 @@ protected:
     // What the terminal hears back for the request, or nothing within the wait.
     std::optional<TQ8CMsg> exchange(TestTerminal &terminal, const TQ8CMsg &request, int timeoutMs = 10000);
 
-    SessionSettings m_savedSettings;
+    SessionSettings m_settings;
+    SignedInTeacher m_teacher;
     TQ8C_Class m_class;
     TQ8ExamSheet m_sheet;
     TQ8ExamActivity m_activity;
-    TQ8UdpDev m_device;
+    TQ8UdpDev m_device{m_settings, m_teacher};
     quint16 m_port = 0;
     QStringList m_readings; // "pod|data"
 };

@@ -15,7 +15,7 @@ QString terminal(int n)
 TEST(TerminalRegistry, PagesFollowTheOrderOfArrivalAndGroupsCountPerAccessPoint)
 {
     TQ8CStudentInfoList roster;
-    TQ8CTerminalRegistry &registry = roster.Terminals;
+    TerminalRegistry &registry = roster.Terminals;
     for (int n = 1; n <= 61; ++n)
         registry.RegisterTerminal(terminal(n), u"ap-1"_s, nullptr);
     const TQ8CDevice other = registry.RegisterTerminal(u"other"_s, u"ap-2"_s, nullptr);
@@ -51,7 +51,7 @@ TEST(TerminalRegistry, AnUnknownTerminalGetsThePageOfTheLastOneCounted)
 TEST(TerminalRegistry, AConnectionKeepsTheGroupOfTheTerminalItFirstCarried)
 {
     TQ8CStudentInfoList roster;
-    TQ8CTerminalRegistry &registry = roster.Terminals;
+    TerminalRegistry &registry = roster.Terminals;
     registry.SetSizes(10, 1);
     const int x = 0, y = 0, z = 0;
     registry.RegisterTerminal(u"a"_s, u"ap"_s, &x); // group 1

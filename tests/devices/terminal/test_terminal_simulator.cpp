@@ -1,6 +1,6 @@
 #include "terminal_service_fixture.h"
 
-#include "devices/terminal/picture_stream.h"
+#include "devices/message/picture_stream.h"
 #include "model/exam_question.h"
 #include "model/student_info.h"
 
@@ -20,7 +20,7 @@ class TerminalSimulator : public TerminalServiceTest
 protected:
     TerminalSimulator()
     {
-        localSettings().session.udpRepeatTimes = 6;
+        m_settings.udpRepeatTimes = 6;
         m_device.Close({});
         m_device.Open({});
         for (int n = m_class.Students.Count() + 1; n <= kTerminals; ++n) {
@@ -81,12 +81,12 @@ TEST_F(TerminalSimulator, SixtyTerminalsLogOnAnswerAndReceiveASlide)
     m_device.Write(QByteArray::fromHex("00B101010000000000"));
     ASSERT_TRUE(waitUntil([this] { return distinctReadings(u"[qid=51][qno=1]AC"_s) == kTerminals; }, 60000));
 
-    TQ8PictureStream slide;
+    PictureStream slide;
     slide.SheetId = m_sheet.Id;
     slide.CoursewareNo = 9;
     slide.Number = 2;
     slide.File = QByteArray(10000, 'j'); // three packets
-    m_device.QueueStream(slide.ToBytes(), TQ8PictureStream::Slide, true);
+    m_device.QueueStream(slide.ToBytes(), PictureStream::Slide, true);
 
     const QString output = finish();
     EXPECT_TRUE(output.contains(u"logged on: 60/60"_s)) << output.toStdString();

@@ -13,7 +13,7 @@ namespace {
 
 TEST(TerminalTcpServer, ClosesConnectionsBeyondItsLimitAndEchoesLinesPerConnection)
 {
-    TQ8TerminalTcpServer server(2);
+    TerminalTcpServer server(2);
     int open = 0;
     server.OnOpened = [&](const void *) { ++open; };
     server.OnClosed = [&](const void *) { --open; };

@@ -1,11 +1,11 @@
 #include "terminal_service_fixture.h"
 
-#include "app/diagnostic_log.h"
+#include "core/gbk.h"
+#include "core/lectern_error.h"
 #include "devices/udp/udp_thread.h"
 #include "model/exam_question.h"
 #include "model/student_info.h"
-#include "platform/gbk.h"
-#include "platform/lectern_error.h"
+#include "support/test_log.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -68,7 +68,7 @@ TEST_F(TerminalService, AnAnswerBecomesOneReadingWithItsQuestionTags)
 TEST_F(TerminalService, AnswersAndFailuresLeaveTheirLogLines)
 {
     QTemporaryDir folder;
-    DiagnosticLog::instance().setFilePath(folder.filePath(u"lectern.log"_s));
+    std::optional<TestLog> log(std::in_place, folder.filePath(u"lectern.log"_s));
     TestTerminal terminal(m_port);
     TQ8CMsg answer = request(u"answer"_s, u"zs1001"_s);
     answer.qid = u"55"_s;
@@ -78,7 +78,7 @@ TEST_F(TerminalService, AnswersAndFailuresLeaveTheirLogLines)
     ASSERT_TRUE(exchange(terminal, request(u"comment"_s, u"1001"_s, u"any"_s)));
     terminal.sendRaw("[Q8CMSG]{\"cmd\":[/Q8CMSG]");
     ASSERT_TRUE(exchange(terminal, request(u"answer"_s, u"9999"_s)));
-    DiagnosticLog::instance().setFilePath({});
+    log.reset();
 
     QFile file(folder.filePath(u"lectern.log"_s));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -270,12 +270,12 @@ TEST_F(TerminalService, BroadcastsAreExactFramesAndStopWhileUdpBroadcastIsOff)
 {
     BroadcastListener listener(m_port);
     TestTerminal terminal(m_port);
-    localSettings().session.useUdpBroadcast = false;
+    m_settings.useUdpBroadcast = false;
     m_device.SendCommand(u"lockhome"_s, {}, {});
     // Requests are still answered.
     EXPECT_TRUE(exchange(terminal, request(u"standby"_s, u"1001"_s)));
 
-    localSettings().session.useUdpBroadcast = true;
+    m_settings.useUdpBroadcast = true;
     m_sheet.LockPassword = u"1234"_s;
     m_device.SendCommand(u"unlockhome"_s, {}, {});
     // The standby of the opening may come first.
@@ -299,7 +299,7 @@ TEST_F(TerminalService, TcpRequestsAreAnsweredButBroadcastOnlyWhenTheTcpServerIs
     EXPECT_EQ(reply->cmd, u"logon_ok"_s);
 
     m_device.SendCommand(u"lockhome"_s, {}, {});
-    localSettings().session.enableTcpServer = true;
+    m_settings.enableTcpServer = true;
     m_device.SendCommand(u"unlockhome"_s, {}, {});
     EXPECT_EQ(terminal.nextMessage().cmd, u"unlockhome"_s);
 
@@ -310,8 +310,8 @@ TEST_F(TerminalService, TcpRequestsAreAnsweredButBroadcastOnlyWhenTheTcpServerIs
 
 TEST_F(TerminalService, TcpBroadcastsGoOutOneConnectionGroupAfterTheOther)
 {
-    localSettings().session.enableTcpServer = true;
-    localSettings().session.tcpGroupDelayMs = 50;
+    m_settings.enableTcpServer = true;
+    m_settings.tcpGroupDelayMs = 50;
     m_class.Students.Terminals.SetSizes(10, 2);
     std::vector<std::unique_ptr<TestTerminal>> terminals;
     for (const QString &student : {u"1001"_s, u"1002"_s}) {
@@ -339,7 +339,7 @@ TEST_F(TerminalService, OverlongTcpLinesCloseTheConnection)
 
 TEST_F(TerminalService, ALogonDuringAnActivityAsksForTheStateAgain)
 {
-    localSettings().session.udpAutoReBroadcast = true;
+    m_settings.udpAutoReBroadcast = true;
     TestTerminal terminal(m_port);
     ASSERT_TRUE(exchange(terminal, request(u"logon"_s, u"1001"_s)));
     EXPECT_EQ(m_device.SendThread()->RebroadcastCount, 0);
@@ -362,7 +362,9 @@ TEST_F(TerminalService, ANewChannelMovesBothPorts)
 
 TEST(TerminalServiceOpen, NeedsSheetAndClassUnlessOpenedWithoutSheet)
 {
-    TQ8UdpDev device;
+    const SessionSettings settings;
+    const SignedInTeacher teacher;
+    TQ8UdpDev device(settings, teacher);
     EXPECT_EQ(device.DeviceName, u"Q8C_Udp_Virtual_Device"_s);
     EXPECT_EQ(device.Channel, u"7349"_s);
     device.Channel = QString::number(freeServicePorts());

@@ -1,7 +1,8 @@
 #include "devices/udp/udp_thread.h"
 
-#include "app/diagnostic_log.h"
 
+#include "support/test_log.h"
+#include "support/wait.h"
 #include "expected_frame.h"
 
 #include <QCoreApplication>
@@ -56,18 +57,6 @@ private:
     quint16 m_lastSenderPort = 0;
 };
 
-bool waitUntil(const std::function<bool()> &condition)
-{
-    const QDeadlineTimer deadline(kTimeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 QList<QByteArray> repeated(const QList<QByteArray> &frames, int times)
 {
     QList<QByteArray> all;
@@ -92,6 +81,7 @@ protected:
         thread.SetPort(QString::number(listener.port()));
     }
 
+    TestLog log; // outlives the thread, which logs from its own
     FrameListener listener;
     TQ8UdpThread thread;
 };
@@ -145,10 +135,10 @@ TEST_F(UdpThreadTest, ItemsForOneTerminalGoOnlyThere)
 TEST_F(UdpThreadTest, StreamsOfMoreThan255PacketsAreDroppedAndLogged)
 {
     QMutex lock;
-    QStringList log;
-    DiagnosticLog::instance().setClientLogSink([&](OleDate, const QString &text) {
+    QStringList lines;
+    log.log().setClientLogSink([&](OleDate, const QString &text) {
         const QMutexLocker locker(&lock);
-        log << text;
+        lines << text;
     });
     thread.RepeatTimes = 1;
     thread.PkgSize = 2;
@@ -165,9 +155,9 @@ TEST_F(UdpThreadTest, StreamsOfMoreThan255PacketsAreDroppedAndLogged)
     for (int number = 1; number <= 255; ++number)
         listener.expect({expectedPacket(1, number, 255, largest.mid((number - 1) * 2, 2))});
     listener.expect({expectedTextFrame("00", "end")});
-    DiagnosticLog::instance().setClientLogSink({});
+    log.log().setClientLogSink({});
     const QMutexLocker locker(&lock);
-    EXPECT_TRUE(log.contains(u"UDP发送线程出错：文件大小超出1M"_s)) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"UDP发送线程出错：文件大小超出1M"_s)) << lines.join(u'\n').toStdString();
 }
 
 TEST_F(UdpThreadTest, PausedItemsDisappearAndTheRememberedStateIsForgotten)
@@ -176,12 +166,12 @@ TEST_F(UdpThreadTest, PausedItemsDisappearAndTheRememberedStateIsForgotten)
     thread.QueueText(u"state"_s, 0, true);
     listener.expect(repeated({expectedTextFrame("00", "state")}, 2));
 
-    thread.SetState(TQ8UdpThread::Paused);
+    thread.SetState(TQ8UdpThread::State::Paused);
     thread.QueueText(u"lost"_s, 0, false);
     thread.QueueStream("lost", 1, true);
     ASSERT_TRUE(waitUntil([&] { return thread.QueuedCount() == 0; }));
 
-    thread.SetState(TQ8UdpThread::Running);
+    thread.SetState(TQ8UdpThread::State::Running);
     thread.QueueStream("ab", 1, false);
     listener.expect(repeated({kNoState, expectedPacket(1, 1, 1, "ab")}, 2));
 }

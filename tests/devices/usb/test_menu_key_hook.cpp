@@ -1,3 +1,4 @@
+#include "core/local_settings.h"
 #include "devices/usb/menu_key_hook.h"
 #include "devices/usb/usb_device.h"
 #include "platform/hid/fake_hid_backend.h"
@@ -34,7 +35,6 @@ protected:
         window.setObjectName(u"session window"_s);
         receiver.install(&TQ8DevIntf::OnMenuKey, &menu, [this](QObject *sender) { senders.append(sender); });
     }
-    ~MenuKeyHookTest() override { MenuKeyHook::Unregister(&window); }
 
     void key(QEvent::Type type, int key, bool autoRepeat = false)
     {
@@ -47,11 +47,13 @@ protected:
         key(QEvent::KeyRelease, Qt::Key_Tab);
     }
 
-    TQ8UsbDev receiver{std::make_unique<FakeHidBackend>()};
+    SessionSettings settings;
+    TQ8UsbDev receiver{std::make_unique<FakeHidBackend>(), settings};
     QObject window;
     QObject menu;
     Control control;
     QList<QObject *> senders;
+    MenuKeyHook hook;
 };
 
 TEST_F(MenuKeyHookTest, TabIsTheMenuKeyOnlyWhileASessionWindowIsRegistered)
@@ -60,8 +62,8 @@ TEST_F(MenuKeyHookTest, TabIsTheMenuKeyOnlyWhileASessionWindowIsRegistered)
     EXPECT_EQ(control.keys, 2);
     EXPECT_TRUE(senders.isEmpty());
 
-    MenuKeyHook::Register(&window, &receiver);
-    MenuKeyHook::Register(&window, &receiver); // twice: still one hook
+    hook.Register(&window, &receiver);
+    hook.Register(&window, &receiver); // twice: still one hook
     tab();
     key(QEvent::KeyPress, Qt::Key_Backtab);
     key(QEvent::KeyRelease, Qt::Key_Backtab);
@@ -70,9 +72,9 @@ TEST_F(MenuKeyHookTest, TabIsTheMenuKeyOnlyWhileASessionWindowIsRegistered)
     EXPECT_EQ(control.keys, 3) << "only the other key gets through";
     EXPECT_EQ(senders, (QList<QObject *>{&window, &window}));
 
-    MenuKeyHook::Unregister(&menu); // not the registered window
-    EXPECT_TRUE(MenuKeyHook::IsRegistered(&window));
-    MenuKeyHook::Unregister(&window);
+    hook.Unregister(&menu); // not the registered window
+    EXPECT_TRUE(hook.IsRegistered(&window));
+    hook.Unregister(&window);
     tab();
     EXPECT_EQ(control.keys, 5);
     EXPECT_EQ(senders.size(), 2);
@@ -81,7 +83,7 @@ TEST_F(MenuKeyHookTest, TabIsTheMenuKeyOnlyWhileASessionWindowIsRegistered)
 TEST_F(MenuKeyHookTest, WithoutAMenuKeyHandlerTabIsStillSwallowed)
 {
     receiver.uninstall(&TQ8DevIntf::OnMenuKey);
-    MenuKeyHook::Register(&window, &receiver);
+    hook.Register(&window, &receiver);
     tab();
     EXPECT_EQ(control.keys, 0);
     EXPECT_TRUE(senders.isEmpty());

@@ -1,11 +1,13 @@
+#include "core/local_settings.h"
 #include "devices/usb/question_setup_report.h"
 #include "devices/usb/receiver_config_report.h"
 #include "devices/usb/usb_device.h"
 #include "platform/hid/socket_hid_backend.h"
-#include "platform/test_helpers.h"
+#include "support/test_helpers.h"
 #include "pod_simulator.h"
 #include "usb_test_support.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -21,9 +23,11 @@ QString serverName(const char *test)
     return u"lectern-test-pods-%1-%2"_s.arg(QCoreApplication::applicationPid()).arg(QString::fromLatin1(test));
 }
 
+const SessionSettings kSettings;
+
 std::unique_ptr<TQ8UsbDev> socketReceiver(const QString &name)
 {
-    return std::make_unique<TQ8UsbDev>(std::make_unique<SocketHidBackend>(name));
+    return std::make_unique<TQ8UsbDev>(std::make_unique<SocketHidBackend>(name), kSettings);
 }
 
 TEST(PodSimulator, AClassAnswersThroughTheSocketBackend)

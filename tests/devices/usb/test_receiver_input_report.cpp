@@ -1,7 +1,7 @@
 #include "devices/usb/receiver_description.h"
 #include "devices/usb/receiver_input_report.h"
 #include "platform/hid/hid_types.h"
-#include "platform/test_helpers.h"
+#include "support/test_helpers.h"
 
 #include <gtest/gtest.h>
 

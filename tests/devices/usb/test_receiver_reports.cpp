@@ -1,7 +1,7 @@
 #include "devices/radio_address.h"
 #include "devices/usb/question_setup_report.h"
 #include "devices/usb/receiver_config_report.h"
-#include "platform/test_helpers.h"
+#include "support/test_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "app/local_settings.h"
+#include "core/local_settings.h"
 #include "devices/radio_address.h"
 #include "devices/usb/receiver_config_report.h"
 #include "devices/usb/usb_device.h"
 #include "platform/hid/fake_hid_backend.h"
 #include "platform/hid/hid_backend_factory.h"
-#include "platform/test_helpers.h"
+#include "support/test_helpers.h"
 #include "usb_test_support.h"
 
 #include <QRandomGenerator>
@@ -27,15 +27,15 @@ protected:
     {
         auto backend = std::make_unique<FakeHidBackend>();
         fake = backend.get();
-        device = std::make_unique<TQ8UsbDev>(std::move(backend));
+        device = std::make_unique<TQ8UsbDev>(std::move(backend), settings);
         recorder = std::make_unique<DeviceRecorder>(*device);
     }
-    ~UsbDeviceTest() override { localSettings().session.simUsbTestData = 0; }
 
     QByteArrayList written() const { return fake->written(kPath); }
     void send(const char *hex) { fake->sendInput(kPath, 0, QByteArray::fromHex(hex)); }
 
     FakeHidBackend *fake = nullptr;
+    SessionSettings settings;
     std::unique_ptr<TQ8UsbDev> device;
     std::unique_ptr<DeviceRecorder> recorder;
 };
@@ -212,7 +212,7 @@ TEST_F(UsbDeviceTest, TheTestAidMultipliesKeyPresses)
     device->seedSimulation(7);
     for (const SimulationCase &c : cases) {
         recorder->readings.clear();
-        localSettings().session.simUsbTestData = c.setting;
+        settings.simUsbTestData = c.setting;
         send("00 02 0c 00 05 07 00 00");
         send("b2 01 0d 01 02 00 00 00"); // batches are never multiplied
         const int total = 1 + c.copies + c.randomOnes + 5;
@@ -265,7 +265,7 @@ TEST(SimulatedPresses, PausesStayInTheirRanges)
 TEST_F(UsbDeviceTest, TheTestAidLeavesTheTeachersPodAlone)
 {
     fake->plug(receiverInfo(kPath));
-    localSettings().session.simUsbTestData = 99;
+    settings.simUsbTestData = 99;
     send("00 02 00 00 01 00 00 00");
     send("00 02 01 00 02 00 00 00");
     ASSERT_TRUE(waitUntil([&] { return recorder->readings.size() >= 2; }));
@@ -277,7 +277,8 @@ TEST_F(UsbDeviceTest, TheTestAidLeavesTheTeachersPodAlone)
 TEST(MakeUsbDevice, TakesItsBackendFromTheEnvironment)
 {
     qputenv(kReceiverBackendVariable, "fake");
-    const auto device = MakeUsbDevice();
+    const SessionSettings settings;
+    const auto device = MakeUsbDevice(settings);
     qunsetenv(kReceiverBackendVariable);
     EXPECT_EQ(device->DeviceName, u"Q8C_Usb_Device"_s);
     EXPECT_FALSE(device->IsActive());

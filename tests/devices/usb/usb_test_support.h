@@ -1,44 +1,11 @@
 #pragma once
 
 #include "devices/device_interface.h"
-#include "platform/hid/hid_types.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
+#include "support/receiver_info.h"
+#include "support/wait.h"
+
 #include <QStringList>
-#include <QTimer>
-
-#include <functional>
-
-inline constexpr int kWaitTimeoutMs = 10'000;
-
-// Runs the event loop until condition holds; false when it never did.
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kWaitTimeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-inline HidDeviceInfo receiverInfo(const QString &path, quint16 version = 0x0101,
-                                  const QString &product = QStringLiteral("Orvane 88TAP Receiver"))
-{
-    HidDeviceInfo device;
-    device.path = path;
-    device.vendorId = 0x1d6b;
-    device.productId = 0x0188;
-    device.version = version;
-    device.product = product;
-    device.outputReportLength = 9;
-    return device;
-}
 
 // What a window that took the device over saw: "pod data" per reading, errors and state
 // changes, and the retry byte of the raw report at each reading.

@@ -1,7 +1,7 @@
 #include "pods_command.h"
 
-#include "pod_simulator.h"
 #include "platform/termination_signals.h"
+#include "pod_simulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "terminal_fleet.h"
 
-#include "devices/terminal/picture_stream.h"
+#include "core/clock.h"
+#include "core/lectern_error.h"
+#include "devices/message/picture_stream.h"
 #include "picture_assembler.h"
-#include "platform/clock.h"
-#include "platform/lectern_error.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
@@ -152,7 +152,7 @@ void TerminalFleet::receive(SimulatedTerminal &terminal, const QByteArray &bytes
         return;
     if (bytes.startsWith("^H")) {
         const std::optional<QByteArray> stream = terminal.pictures.Add(bytes);
-        if (stream && TQ8PictureStream::FromBytes(*stream)) {
+        if (stream && PictureStream::FromBytes(*stream)) {
             ++terminal.picturesOk;
             checkDone();
         }

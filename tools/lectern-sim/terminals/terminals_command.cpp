@@ -1,6 +1,6 @@
 #include "terminals_command.h"
 
-#include "platform/lectern_error.h"
+#include "core/lectern_error.h"
 #include "terminal_fleet.h"
 
 #include <QCommandLineParser>
