@@ -108,7 +108,7 @@ TestServer::TestServer()
     m_options.requestTimeoutSeconds = 2;
     m_options.certificateFile = m_folder.filePath(u"cert.pem"_s);
     m_options.privateKeyFile = m_folder.filePath(u"key.pem"_s);
-    m_server = std::make_unique<ServerProcess>(m_options);
+    m_server = std::make_unique<MiddlewareProcess>(m_options);
     m_error = m_server->error();
 }
 

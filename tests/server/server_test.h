@@ -3,7 +3,7 @@
 #include "server/frame_test_client.h"
 #include "server/http_test_client.h"
 #include "server/pg_test_schema.h"
-#include "server/server_process.h"
+#include "support/middleware_process.h"
 
 #include <QSslCertificate>
 #include <QTemporaryDir>
@@ -26,10 +26,10 @@ public:
 
     const QString &error() const { return m_error; }
     PgTestSchema &database() { return m_database; }
-    ServerProcess &server() { return *m_server; }
+    MiddlewareProcess &server() { return *m_server; }
     const QSslCertificate &certificate() const { return m_certificate; }
     // The options of the shared server, for tests that start one of their own.
-    const ServerProcess::Options &options() const { return m_options; }
+    const MiddlewareProcess::Options &options() const { return m_options; }
 
 private:
     TestServer();
@@ -38,9 +38,9 @@ private:
 
     QTemporaryDir m_folder;
     PgTestSchema m_database;
-    ServerProcess::Options m_options;
+    MiddlewareProcess::Options m_options;
     QSslCertificate m_certificate;
-    std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<MiddlewareProcess> m_server;
     QString m_error;
 };
 

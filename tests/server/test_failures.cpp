@@ -57,10 +57,10 @@ TEST_F(Failures, AnUnreadableRequestClosesOnlyItsConnection)
 
 TEST_F(Failures, SessionsAreLimitedAndEndWhenIdle)
 {
-    ServerProcess::Options options = m_env.options();
+    MiddlewareProcess::Options options = m_env.options();
     options.maxSessions = 2;
     options.idleTimeoutSeconds = 3;
-    ServerProcess small(options);
+    MiddlewareProcess small(options);
     ASSERT_TRUE(small.error().isEmpty()) << small.error().toStdString();
     const quint16 tcp = small.port(u"tcp"_s);
 

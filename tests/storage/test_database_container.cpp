@@ -190,7 +190,9 @@ TEST(DatabaseSessionWithServer, WrongPasswordAndTooOldServerAreRefused)
     EXPECT_TRUE(errorText([&] { session.LogOn(); }).startsWith(u"ORA-01017"_s));
     EXPECT_FALSE(session.connected());
 
-    MiddlewareProcess oldServer({}, u"5.05"_s);
+    MiddlewareProcess::Options oldVersion;
+    oldVersion.serverVersion = u"5.05"_s;
+    MiddlewareProcess oldServer(oldVersion);
     ASSERT_TRUE(oldServer.started()) << oldServer.error().toStdString();
     session.setLogonPassword(u"lectern"_s);
     session.setLogonDatabase(oldServer.address());

@@ -1,19 +1,24 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
-// A real lectern-server for a test: started on free loopback ports against the private
-// database (LECTERN_PG_CONNECTION, else the connection that scripts/server-up wrote),
-// stopped when the object goes. Needs LECTERN_SERVER_PROGRAM and LECTERN_SOURCE_DIR.
+#include <gtest/gtest.h>
+
+// A real lectern-server for a test: started with a config of the test's own in a temporary
+// folder, asked for any free loopback ports, stopped with SIGTERM when the object goes,
+// which must end it cleanly (a failure otherwise). Needs LECTERN_SERVER_PROGRAM.
 class MiddlewareProcess
 {
 public:
     static constexpr int kStartTimeoutMs = 30'000;
+    static constexpr int kStopTimeoutMs = 30'000;
 
+    // The private database: LECTERN_PG_CONNECTION, else what scripts/server-up wrote.
     static QString databaseConnection()
     {
         const QString fromEnvironment = qEnvironmentVariable("LECTERN_PG_CONNECTION");
@@ -23,88 +28,152 @@ public:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
     }
 
-    // Extra lines go into the config file as they are (e.g. "[catalogue]\npath=...").
-    explicit MiddlewareProcess(const QString &extraConfig = {}, const QString &serverVersion = {})
+    struct Options
     {
-        const QString connection = databaseConnection();
-        if (connection.isEmpty()) {
+        QString connection = databaseConnection();
+        QString catalogueFolder; // empty: the catalogue built into the server
+        QString serverVersion;   // empty: the server's own
+        int maxSessions = 50;
+        int idleTimeoutSeconds = 900;
+        int requestTimeoutSeconds = 30;
+        QString certificateFile; // with privateKeyFile: TLS and HTTPS ports as well
+        QString privateKeyFile;
+    };
+
+    MiddlewareProcess() : MiddlewareProcess(Options()) {}
+
+    explicit MiddlewareProcess(const Options &options)
+    {
+        if (options.connection.isEmpty()) {
             m_error = QStringLiteral("No database: run scripts/server-up or set LECTERN_PG_CONNECTION");
             return;
         }
-        QFile config(m_dir.filePath(QStringLiteral("lectern-server.conf")));
-        if (!config.open(QIODevice::WriteOnly)) {
-            m_error = QStringLiteral("Cannot write the server config");
+        const QString configFile = m_folder.filePath(QStringLiteral("server.ini"));
+        if (!writeFile(configFile, configText(options))) {
+            m_error = QStringLiteral("cannot write the server config");
             return;
         }
-        config.write("[listen]\naddress=127.0.0.1\nport=0\nhttp_port=0\n\n[database]\nconnection=");
-        config.write(connection.toUtf8());
-        config.write("\n\n[server]\nlog=");
-        config.write(logPath().toUtf8());
-        if (!serverVersion.isEmpty())
-            config.write("\nversion=" + serverVersion.toUtf8());
-        config.write("\n\n");
-        config.write(extraConfig.toUtf8());
-        config.close();
-
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QStringLiteral(LECTERN_SERVER_PROGRAM),
-                        {QStringLiteral("--config"), config.fileName(), QStringLiteral("--port-file"), portFile()});
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < kStartTimeoutMs) {
-            if (readPorts())
-                return;
-            if (m_process.state() == QProcess::NotRunning)
-                break;
-            QThread::msleep(20);
+        m_process.setProgram(QStringLiteral(LECTERN_SERVER_PROGRAM));
+        m_process.setArguments({QStringLiteral("--config"), configFile, QStringLiteral("--port-file"), portFile()});
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        if (!m_process.waitForStarted()) {
+            m_error = QStringLiteral("cannot start lectern-server: ") + m_process.errorString();
+            return;
         }
-        m_error = QStringLiteral("lectern-server did not start:\n") + log();
+        waitForPorts();
     }
 
     ~MiddlewareProcess()
     {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10'000))
-            m_process.kill();
-        m_process.waitForFinished();
+        const QString problem = stop();
+        if (!problem.isEmpty())
+            ADD_FAILURE() << "lectern-server: " << problem.toStdString() << "\n" << log().toStdString();
     }
 
+    MiddlewareProcess(const MiddlewareProcess &) = delete;
+    MiddlewareProcess &operator=(const MiddlewareProcess &) = delete;
+
     bool started() const { return m_error.isEmpty(); }
-    QString error() const { return m_error; }
-    quint16 tcpPort() const { return m_tcpPort; }
-    quint16 httpPort() const { return m_httpPort; }
-    QString address() const { return QStringLiteral("127.0.0.1:") + QString::number(m_tcpPort); }
-    QString httpAddress() const { return QStringLiteral("http://127.0.0.1:") + QString::number(m_httpPort) + QStringLiteral("/scripts/jzisaproxy.dll"); }
+    // Empty once the server listens; else why it did not start.
+    const QString &error() const { return m_error; }
+    // "tcp", "http", "tls" or "https".
+    quint16 port(const QString &transport) const { return m_ports.value(transport); }
+    QString address() const { return QStringLiteral("127.0.0.1:") + QString::number(port(QStringLiteral("tcp"))); }
+    QString httpAddress() const
+    {
+        return QStringLiteral("http://127.0.0.1:") + QString::number(port(QStringLiteral("http")))
+             + QStringLiteral("/scripts/jzisaproxy.dll");
+    }
 
     QString log() const
     {
-        QFile file(logPath());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        QFile file(m_folder.filePath(QStringLiteral("server.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("(no log)");
+    }
+
+    // Stops the server; the reason when it did not end cleanly (exit status, anything on stderr).
+    QString stop()
+    {
+        if (m_stopped || !m_error.isEmpty())
+            return {};
+        m_stopped = true;
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(kStopTimeoutMs)) {
+                m_process.kill();
+                m_process.waitForFinished();
+                return QStringLiteral("did not stop on SIGTERM");
+            }
+        }
+        // With its log in a file the server has nothing to say on stderr: anything there is a
+        // sanitizer report or a Qt warning.
+        const QString errors = QString::fromUtf8(m_process.readAllStandardError()).trimmed();
+        if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0 || !errors.isEmpty())
+            return QStringLiteral("ended with status %1: %2").arg(m_process.exitCode()).arg(errors);
+        return {};
     }
 
 private:
-    QString logPath() const { return m_dir.filePath(QStringLiteral("lectern-server.log")); }
-    QString portFile() const { return m_dir.filePath(QStringLiteral("ports")); }
-
-    bool readPorts()
+    static bool writeFile(const QString &fileName, const QString &text)
     {
-        QFile file(portFile());
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (line.startsWith("tcp="))
-                m_tcpPort = quint16(line.mid(4).toUInt());
-            else if (line.startsWith("http="))
-                m_httpPort = quint16(line.mid(5).toUInt());
-        }
-        return m_tcpPort != 0;
+        QFile file(fileName);
+        return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
     }
 
-    QTemporaryDir m_dir;
+    QString configText(const Options &options) const
+    {
+        QString config = QStringLiteral("[listen]\naddress=127.0.0.1\nport=0\nhttp_port=0\nrequest_timeout=%1\n")
+                             .arg(options.requestTimeoutSeconds);
+        if (!options.certificateFile.isEmpty()) {
+            config += QStringLiteral("tls_port=0\nhttps_port=0\ncertificate=%1\nprivate_key=%2\n")
+                          .arg(options.certificateFile, options.privateKeyFile);
+        }
+        config += QStringLiteral("[database]\nconnection=%1\n[server]\nmax_sessions=%2\nidle_timeout=%3\nlog=%4\n")
+                      .arg(options.connection)
+                      .arg(options.maxSessions)
+                      .arg(options.idleTimeoutSeconds)
+                      .arg(m_folder.filePath(QStringLiteral("server.log")));
+        if (!options.serverVersion.isEmpty())
+            config += QStringLiteral("version=%1\n").arg(options.serverVersion);
+        if (!options.catalogueFolder.isEmpty())
+            config += QStringLiteral("[catalogue]\npath=%1\n").arg(options.catalogueFolder);
+        return config;
+    }
+
+    QString portFile() const { return m_folder.filePath(QStringLiteral("ports")); }
+
+    bool waitForPorts()
+    {
+        QFile ports(portFile());
+        const QDeadlineTimer deadline(kStartTimeoutMs);
+        while (!ports.exists()) {
+            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired()) {
+                m_process.waitForFinished(kPollMs);
+                m_error = QStringLiteral("lectern-server did not start: ")
+                        + QString::fromUtf8(m_process.readAllStandardError()) + log();
+                return false;
+            }
+            QThread::msleep(kPollMs);
+        }
+        // The server writes the whole file at once.
+        if (!ports.open(QIODevice::ReadOnly)) {
+            m_error = QStringLiteral("cannot read the port file");
+            return false;
+        }
+        for (const QByteArray &line : ports.readAll().split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                m_ports.insert(QString::fromLatin1(line.left(equals)), quint16(line.mid(equals + 1).toUInt()));
+        }
+        return true;
+    }
+
+    static constexpr int kPollMs = 20;
+
+    QTemporaryDir m_folder;
     QProcess m_process;
+    QHash<QString, quint16> m_ports;
     QString m_error;
-    quint16 m_tcpPort = 0;
-    quint16 m_httpPort = 0;
+    bool m_stopped = false;
 };
