@@ -84,11 +84,11 @@ bool TQ8UdpDev::Open(const QString &parameter)
     }
     if (!m_tcpServer) {
         m_tcpServer = std::make_unique<TerminalTcpServer>();
-        m_tcpServer->OnLine = [this](const void *connection, const QString &peer, const QByteArray &line) {
+        m_tcpServer->OnLine = [this](TerminalConnection connection, const QString &peer, const QByteArray &line) {
             handleTcpLine(connection, peer, line);
         };
-        m_tcpServer->OnOpened = [this](const void *connection) { m_tcpConnections.insert(connection); };
-        m_tcpServer->OnClosed = [this](const void *connection) { forgetConnection(connection); };
+        m_tcpServer->OnOpened = [this](TerminalConnection connection) { m_tcpConnections.insert(connection); };
+        m_tcpServer->OnClosed = [this](TerminalConnection connection) { forgetConnection(connection); };
     }
     if (!Channel.isEmpty()) {
         const bool noSheet = parameter == kNoSheet;
@@ -257,8 +257,8 @@ void TQ8UdpDev::TcpSendAll(const QString &text)
 {
     if (!m_settings.enableTcpServer || !m_tcpServer || !m_tcpServer->IsActive())
         return;
-    std::vector<std::vector<const void *>> groups;
-    for (const void *connection : std::as_const(m_tcpConnections)) {
+    std::vector<std::vector<TerminalConnection>> groups;
+    for (TerminalConnection connection : std::as_const(m_tcpConnections)) {
         const int group = Class ? std::max(0, Class->Students.Terminals.ConnectionGroup(connection).value_or(0)) : 0;
         if (size_t(group) >= groups.size())
             groups.resize(size_t(group) + 1);
@@ -360,7 +360,7 @@ QString TQ8UdpDev::classAddress(const QString &student) const
 
 void TQ8UdpDev::OnDatagram(const QByteArray &bytes, const QHostAddress &peer, quint16 peerPort)
 {
-    const TQ8CMsg reply = respond(QString::fromUtf8(bytes), nullptr);
+    const TQ8CMsg reply = respond(QString::fromUtf8(bytes), {});
     if (reply.cmd.isEmpty() || !m_sendThread)
         return;
     try {
@@ -370,7 +370,7 @@ void TQ8UdpDev::OnDatagram(const QByteArray &bytes, const QHostAddress &peer, qu
     }
 }
 
-void TQ8UdpDev::handleTcpLine(const void *connection, const QString &peer, const QByteArray &line)
+void TQ8UdpDev::handleTcpLine(TerminalConnection connection, const QString &peer, const QByteArray &line)
 {
     const TQ8CMsg reply = respond(QString::fromUtf8(line), connection);
     const QString text = reply.ToText();
@@ -380,7 +380,7 @@ void TQ8UdpDev::handleTcpLine(const void *connection, const QString &peer, const
     WriteLog(u"TcpServerExec 4: "_s);
 }
 
-void TQ8UdpDev::forgetConnection(const void *connection)
+void TQ8UdpDev::forgetConnection(TerminalConnection connection)
 {
     m_tcpConnections.remove(connection);
     if (Class)
@@ -389,7 +389,7 @@ void TQ8UdpDev::forgetConnection(const void *connection)
 
 void TQ8UdpDev::forgetConnections()
 {
-    for (const void *connection : std::as_const(m_tcpConnections))
+    for (TerminalConnection connection : std::as_const(m_tcpConnections))
         if (Class)
             Class->Students.Terminals.ForgetConnection(connection);
     m_tcpConnections.clear();

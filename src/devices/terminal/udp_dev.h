@@ -2,6 +2,7 @@
 
 #include "devices/device_interface.h"
 #include "devices/message/terminal_message.h"
+#include "devices/terminal_connection.h"
 
 #include <QHash>
 #include <QSet>
@@ -65,9 +66,9 @@ public:
 
     void OnDatagram(const QByteArray &bytes, const QHostAddress &peer, quint16 peerPort);
     // Handle with every error caught and logged; an error leaves nothing to answer.
-    void HandleSafely(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
+    void HandleSafely(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection);
     // Leaves reply.cmd empty when there is nothing to answer.
-    void Handle(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
+    void Handle(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection);
 
     // Broadcasts the state message with the command; empty cmd is "standby", empty msgto
     // the whole class.
@@ -101,7 +102,7 @@ public:
     TQ8ExamActivity *Activity = nullptr; // not owned
 
 private:
-    using Command = void (TQ8UdpDev::*)(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
+    using Command = void (TQ8UdpDev::*)(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection);
     static const QHash<QString, Command> &commands();
 
     QString nextMsgId();
@@ -112,25 +113,25 @@ private:
     void addShowSlidesTag(TQ8CMsg &msg) const;
     void broadcastState(bool replace);
     // Parses a received text and handles it; a text that does not parse is logged.
-    TQ8CMsg respond(const QString &text, const void *connection);
-    void handleTcpLine(const void *connection, const QString &peer, const QByteArray &line);
-    void forgetConnection(const void *connection);
+    TQ8CMsg respond(const QString &text, TerminalConnection connection);
+    void handleTcpLine(TerminalConnection connection, const QString &peer, const QByteArray &line);
+    void forgetConnection(TerminalConnection connection);
     // The TCP server stopped: none of its connections is open any more.
     void forgetConnections();
     void stampCommand(const QString &cmd, const QString &msgto, const QString &param);
 
     void replyHeader(const TQ8CMsg &request, TQ8CMsg &reply, const TQ8CStudentInfo &student);
     void failureHeader(const TQ8CMsg &request, TQ8CMsg &reply);
-    void registerTerminal(const TQ8CMsg &request, TQ8CStudentInfo &student, const void *connection);
+    void registerTerminal(const TQ8CMsg &request, TQ8CStudentInfo &student, TerminalConnection connection);
     bool terminalMayAnswerFor(const TQ8CMsg &request, const TQ8CStudentInfo &student) const;
     void fillCurrentQuestion(TQ8CMsg &msg) const;
 
-    void submit(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection, bool comment);
-    void answer(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
-    void comment(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
-    void questionInfo(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
-    void standby(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
-    void logon(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
+    void submit(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection, bool comment);
+    void answer(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection);
+    void comment(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection);
+    void questionInfo(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection);
+    void standby(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection);
+    void logon(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection);
 
     static const Clock &systemClock();
 
@@ -141,5 +142,5 @@ private:
     std::unique_ptr<TQ8UdpThread> m_sendThread;
     std::unique_ptr<TerminalTcpServer> m_tcpServer;
     quint16 m_tcpPort = 0;
-    QSet<const void *> m_tcpConnections; // open, as the network thread reported them
+    QSet<TerminalConnection> m_tcpConnections; // open, as the TCP server reported them
 };

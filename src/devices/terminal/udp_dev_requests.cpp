@@ -57,7 +57,7 @@ const QHash<QString, TQ8UdpDev::Command> &TQ8UdpDev::commands()
     return table;
 }
 
-TQ8CMsg TQ8UdpDev::respond(const QString &text, const void *connection)
+TQ8CMsg TQ8UdpDev::respond(const QString &text, TerminalConnection connection)
 {
     const RequestClock clock;
     m_clock = &clock;
@@ -74,7 +74,7 @@ TQ8CMsg TQ8UdpDev::respond(const QString &text, const void *connection)
     return reply;
 }
 
-void TQ8UdpDev::HandleSafely(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection)
+void TQ8UdpDev::HandleSafely(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection)
 {
     try {
         Handle(request, reply, connection);
@@ -87,7 +87,7 @@ void TQ8UdpDev::HandleSafely(const TQ8CMsg &request, TQ8CMsg &reply, const void 
     }
 }
 
-void TQ8UdpDev::Handle(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection)
+void TQ8UdpDev::Handle(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection)
 {
     reply.cmd.clear();
     if (request.cmd.isEmpty())
@@ -128,7 +128,7 @@ bool TQ8UdpDev::terminalMayAnswerFor(const TQ8CMsg &request, const TQ8CStudentIn
     return student.StudentPwd.isEmpty();
 }
 
-void TQ8UdpDev::registerTerminal(const TQ8CMsg &request, TQ8CStudentInfo &student, const void *connection)
+void TQ8UdpDev::registerTerminal(const TQ8CMsg &request, TQ8CStudentInfo &student, TerminalConnection connection)
 {
     if (request.custom_param2.isEmpty() || !Class)
         return;
@@ -136,17 +136,17 @@ void TQ8UdpDev::registerTerminal(const TQ8CMsg &request, TQ8CStudentInfo &studen
     Class->Students.Terminals.RegisterTerminal(request.custom_param2, request.custom_param4, connection);
 }
 
-void TQ8UdpDev::answer(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection)
+void TQ8UdpDev::answer(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection)
 {
     submit(request, reply, connection, false);
 }
 
-void TQ8UdpDev::comment(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection)
+void TQ8UdpDev::comment(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection)
 {
     submit(request, reply, connection, true);
 }
 
-void TQ8UdpDev::submit(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection, bool isComment)
+void TQ8UdpDev::submit(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection, bool isComment)
 {
     const QString what = isComment ? u"评论"_s : u"答案"_s;
     const QString submitted = u"提交"_s + what;
@@ -195,7 +195,7 @@ void TQ8UdpDev::submit(const TQ8CMsg &request, TQ8CMsg &reply, const void *conne
              + reply.data);
 }
 
-void TQ8UdpDev::questionInfo(const TQ8CMsg &request, TQ8CMsg &reply, const void *)
+void TQ8UdpDev::questionInfo(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection)
 {
     if (TQ8CMsg::ParseAddress(request.msgto).classId != ClassId || !Sheet)
         return;
@@ -211,7 +211,7 @@ void TQ8UdpDev::questionInfo(const TQ8CMsg &request, TQ8CMsg &reply, const void 
     FillQuestion(*question, reply);
 }
 
-void TQ8UdpDev::standby(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection)
+void TQ8UdpDev::standby(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection)
 {
     if (TQ8CMsg::ParseAddress(request.msgto).classId != ClassId)
         return;
@@ -235,7 +235,7 @@ void TQ8UdpDev::standby(const TQ8CMsg &request, TQ8CMsg &reply, const void *conn
     WriteLog(u"回复standby "_s + request.msgfrom + u' ' + reply.ToText());
 }
 
-void TQ8UdpDev::logon(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection)
+void TQ8UdpDev::logon(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection)
 {
     TQ8CStudentInfo *student = FindStudent(request.msgfrom, true);
     if (!student)

@@ -15,9 +15,9 @@ TEST(TerminalTcpServer, ClosesConnectionsBeyondItsLimitAndEchoesLinesPerConnecti
 {
     TerminalTcpServer server(2);
     int open = 0;
-    server.OnOpened = [&](const void *) { ++open; };
-    server.OnClosed = [&](const void *) { --open; };
-    server.OnLine = [&](const void *connection, const QString &, const QByteArray &line) {
+    server.OnOpened = [&](TerminalConnection ) { ++open; };
+    server.OnClosed = [&](TerminalConnection ) { --open; };
+    server.OnLine = [&](TerminalConnection connection, const QString &, const QByteArray &line) {
         server.Write(connection, "re:" + line + '\n');
     };
     const quint16 port = freeServicePorts() + 1;
@@ -40,6 +40,22 @@ TEST(TerminalTcpServer, ClosesConnectionsBeyondItsLimitAndEchoesLinesPerConnecti
     }
     sockets[0]->disconnectFromHost();
     EXPECT_TRUE(waitUntil([&] { return open == 1; }));
+}
+
+TEST(TerminalTcpServer, ListeningAgainGivesNoConnectionTheNumberOfAnEarlierOne)
+{
+    TerminalTcpServer server;
+    QList<TerminalConnection> opened;
+    server.OnOpened = [&](TerminalConnection connection) { opened << connection; };
+    const quint16 port = freeServicePorts() + 1;
+    for (int round = 0; round < 2; ++round) {
+        server.Listen(port);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        ASSERT_TRUE(waitUntil([&] { return opened.size() == round + 1; }));
+        server.Stop();
+    }
+    EXPECT_NE(opened[0], opened[1]);
 }
 
 } // namespace
