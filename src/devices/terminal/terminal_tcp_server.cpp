@@ -82,10 +82,7 @@ private:
                              [this, connection, socket] { readLines(connection, socket); });
             QObject::connect(socket, &QTcpSocket::disconnected, this,
                              [this, connection, socket] { close(connection, socket); });
-            post([connection](TerminalTcpServer &owner) {
-                if (owner.OnOpened)
-                    owner.OnOpened(connection);
-            });
+            post([connection](TerminalTcpServer &owner) { emit owner.opened(connection); });
             if (socket->bytesAvailable() > 0)
                 readLines(connection, socket);
         }
@@ -107,8 +104,7 @@ private:
             if (line.isEmpty())
                 continue;
             post([connection, peer, line](TerminalTcpServer &owner) {
-                if (owner.OnLine)
-                    owner.OnLine(connection, peer, line);
+                emit owner.lineReceived(connection, peer, line);
             });
         }
         if (socket->bytesAvailable() > TQ8CMsg::kMaxTextBytes)
@@ -127,10 +123,7 @@ private:
         if (m_connections.erase(connection) == 0)
             return;
         socket->deleteLater();
-        post([connection](TerminalTcpServer &owner) {
-            if (owner.OnClosed)
-                owner.OnClosed(connection);
-        });
+        post([connection](TerminalTcpServer &owner) { emit owner.closed(connection); });
     }
 
     // Runs the call on the owner's thread; dropped when the owner is gone by then.

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,12 +14,14 @@ class QThread;
 class TerminalTcpWorker;
 
 // The line-oriented TCP side of the terminal service. Connections live on a network thread
-// of their own with its event loop; every complete request line is handed to OnLine on the
-// owner's thread, and replies and broadcasts are written back on the network thread, so that
-// neither side ever waits for the other. The owner knows a connection by its
-// TerminalConnection, valid from OnOpened until OnClosed.
+// of their own with its event loop; every complete request line is reported on the owner's
+// thread, and replies and broadcasts are written back on the network thread, so that neither
+// side ever waits for the other. The owner knows a connection by its TerminalConnection,
+// valid from opened until closed.
 class TerminalTcpServer : public QObject
 {
+    Q_OBJECT
+
 public:
     static constexpr int kMaxConnections = 2500;
     static constexpr int kSlowWriteMs = 500;
@@ -41,10 +42,11 @@ public:
     // further group that has connections it pauses groupDelayMs, without blocking anyone.
     void WriteGroups(std::vector<std::vector<TerminalConnection>> groups, const QByteArray &line, int groupDelayMs);
 
-    // Run on the owner's thread; the line has its line end removed.
-    std::function<void(TerminalConnection connection, const QString &peer, const QByteArray &line)> OnLine;
-    std::function<void(TerminalConnection connection)> OnOpened;
-    std::function<void(TerminalConnection connection)> OnClosed;
+signals:
+    void opened(TerminalConnection connection);
+    // A request line from the peer's address, without its line end.
+    void lineReceived(TerminalConnection connection, const QString &peer, const QByteArray &line);
+    void closed(TerminalConnection connection);
 
 private:
     std::unique_ptr<QThread> m_thread;

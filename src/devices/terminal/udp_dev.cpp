@@ -84,11 +84,10 @@ bool TQ8UdpDev::Open(const QString &parameter)
     }
     if (!m_tcpServer) {
         m_tcpServer = std::make_unique<TerminalTcpServer>();
-        m_tcpServer->OnLine = [this](TerminalConnection connection, const QString &peer, const QByteArray &line) {
-            handleTcpLine(connection, peer, line);
-        };
-        m_tcpServer->OnOpened = [this](TerminalConnection connection) { m_tcpConnections.insert(connection); };
-        m_tcpServer->OnClosed = [this](TerminalConnection connection) { forgetConnection(connection); };
+        connect(m_tcpServer.get(), &TerminalTcpServer::lineReceived, this, &TQ8UdpDev::handleTcpLine);
+        connect(m_tcpServer.get(), &TerminalTcpServer::opened, this,
+                [this](TerminalConnection connection) { m_tcpConnections.insert(connection); });
+        connect(m_tcpServer.get(), &TerminalTcpServer::closed, this, &TQ8UdpDev::forgetConnection);
     }
     if (!Channel.isEmpty()) {
         const bool noSheet = parameter == kNoSheet;
