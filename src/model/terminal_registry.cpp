@@ -17,7 +17,7 @@ int TerminalRegistry::PageSize() const
     return m_pageSize;
 }
 
-TQ8CDevice TerminalRegistry::RegisterTerminal(const QString &key, const QString &host, const void *connection)
+TQ8CDevice TerminalRegistry::RegisterTerminal(const QString &key, const QString &host, TerminalConnection connection)
 {
     QMutexLocker lock(&m_lock);
     auto found = m_positions.constFind(key);
@@ -37,21 +37,21 @@ TQ8CDevice TerminalRegistry::RegisterTerminal(const QString &key, const QString 
     }
     device.Connection = connection;
     device.PageIndex = int(position / size_t(m_pageSize));
-    if (connection)
+    if (!connection.IsNone())
         m_attached.try_emplace(connection, device);
     return device;
 }
 
-std::optional<int> TerminalRegistry::GroupIndexOf(const void *connection) const
+std::optional<int> TerminalRegistry::GroupIndexOf(TerminalConnection connection) const
 {
     QMutexLocker lock(&m_lock);
     for (const TQ8CDevice &device : m_devices)
-        if (connection && device.Connection == connection)
+        if (!connection.IsNone() && device.Connection == connection)
             return device.GroupIndex;
     return std::nullopt;
 }
 
-std::optional<int> TerminalRegistry::ConnectionGroup(const void *connection) const
+std::optional<int> TerminalRegistry::ConnectionGroup(TerminalConnection connection) const
 {
     {
         QMutexLocker lock(&m_lock);
@@ -83,13 +83,13 @@ int TerminalRegistry::HighestGroupIndex() const
     return m_highestGroupIndex;
 }
 
-void TerminalRegistry::ForgetConnection(const void *connection)
+void TerminalRegistry::ForgetConnection(TerminalConnection connection)
 {
     QMutexLocker lock(&m_lock);
     m_attached.erase(connection);
     for (TQ8CDevice &device : m_devices)
         if (device.Connection == connection)
-            device.Connection = nullptr;
+            device.Connection = {};
 }
 
 void TerminalRegistry::Clear()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/terminal_connection.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -15,7 +17,7 @@ struct TQ8CDevice
     QString Host; // the access-point text the terminal reported
     int GroupIndex = 0;
     int PageIndex = 0;
-    const void *Connection = nullptr; // the service's connection object; not owned
+    TerminalConnection Connection; // none for a terminal talking over UDP
 };
 
 // The terminals of a roster. Each one gets a delivery page (terminals of one page share a
@@ -33,25 +35,26 @@ public:
 
     // Finds the terminal by key or appends it; stores host and connection and computes its
     // page and group (a terminal that comes again from the same access point keeps its
-    // group, so that every answer costs no count over all terminals). A connection without a record of its own yet keeps a copy of
-    // this one, so that it stays in its group when the terminal later reconnects.
-    TQ8CDevice RegisterTerminal(const QString &key, const QString &host, const void *connection);
+    // group, so that every answer costs no count over all terminals). A connection without a
+    // record of its own yet keeps a copy of this one, so that it stays in its group when the
+    // terminal later reconnects.
+    TQ8CDevice RegisterTerminal(const QString &key, const QString &host, TerminalConnection connection);
     // The group of the terminal registered with that connection.
-    std::optional<int> GroupIndexOf(const void *connection) const;
+    std::optional<int> GroupIndexOf(TerminalConnection connection) const;
     // The group of the record attached to the connection, else GroupIndexOf.
-    std::optional<int> ConnectionGroup(const void *connection) const;
+    std::optional<int> ConnectionGroup(TerminalConnection connection) const;
     std::optional<int> FindPageIndex(const QString &key) const;
     int Count() const;
     int HighestGroupIndex() const;
     // A closed connection: its attached record goes and no terminal refers to it any more.
-    void ForgetConnection(const void *connection);
+    void ForgetConnection(TerminalConnection connection);
     void Clear();
 
 private:
     mutable QMutex m_lock;
     std::vector<TQ8CDevice> m_devices;
     QHash<QString, size_t> m_positions; // by key
-    std::unordered_map<const void *, TQ8CDevice> m_attached; // by connection
+    std::unordered_map<TerminalConnection, TQ8CDevice> m_attached; // by connection
     int m_highestGroupIndex = 0;
     int m_pageSize = kDefaultPageSize;
     int m_groupSize = kDefaultGroupSize;

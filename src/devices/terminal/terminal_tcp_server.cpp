@@ -19,7 +19,8 @@ using namespace Qt::Literals::StringLiterals;
 class TerminalTcpWorker : public QObject
 {
 public:
-    TerminalTcpWorker(TerminalTcpServer *owner, int maxConnections) : m_owner(owner), m_maxConnections(maxConnections)
+    TerminalTcpWorker(TerminalTcpServer *owner, int maxConnections, std::atomic<quint64> &lastConnectionId)
+        : m_owner(owner), m_maxConnections(maxConnections), m_lastConnectionId(lastConnectionId)
     {
     }
 
@@ -36,7 +37,7 @@ public:
 
     void shutdown()
     {
-        for (auto &[handle, socket] : m_connections) {
+        for (auto &[connection, socket] : m_connections) {
             socket->disconnect(this);
             delete socket;
         }
@@ -45,18 +46,18 @@ public:
         m_server = nullptr;
     }
 
-    void write(const void *connection, const QByteArray &line)
+    void write(TerminalConnection connection, const QByteArray &line)
     {
         const auto found = m_connections.find(connection);
         if (found != m_connections.end())
             found->second->write(line);
     }
 
-    void writeGroup(int group, const std::vector<const void *> &connections, const QByteArray &line)
+    void writeGroup(int group, const std::vector<TerminalConnection> &connections, const QByteArray &line)
     {
         if (group > 0)
             WriteLog(u"TCP传输,分时"_s + QString::number(group));
-        for (const void *connection : connections) {
+        for (const TerminalConnection connection : connections) {
             QElapsedTimer timer;
             timer.start();
             write(connection, line);
@@ -75,20 +76,19 @@ private:
                 socket->deleteLater();
                 continue;
             }
-            const void *handle = socket;
-            m_connections.emplace(handle, socket);
-            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readLines(socket); });
-            QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] { close(socket); });
-            post([handle](TerminalTcpServer &owner) {
-                if (owner.OnOpened)
-                    owner.OnOpened(handle);
-            });
+            const TerminalConnection connection(++m_lastConnectionId);
+            m_connections.emplace(connection, socket);
+            QObject::connect(socket, &QTcpSocket::readyRead, this,
+                             [this, connection, socket] { readLines(connection, socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, this,
+                             [this, connection, socket] { close(connection, socket); });
+            post([connection](TerminalTcpServer &owner) { emit owner.opened(connection); });
             if (socket->bytesAvailable() > 0)
-                readLines(socket);
+                readLines(connection, socket);
         }
     }
 
-    void readLines(QTcpSocket *socket)
+    void readLines(TerminalConnection connection, QTcpSocket *socket)
     {
         const QString peer = socket->peerAddress().toString();
         while (socket->canReadLine()) {
@@ -103,10 +103,8 @@ private:
             WriteLog(u"TcpServerExec 2: "_s + peer + u' ' + QString::fromUtf8(line));
             if (line.isEmpty())
                 continue;
-            const void *handle = socket;
-            post([handle, peer, line](TerminalTcpServer &owner) {
-                if (owner.OnLine)
-                    owner.OnLine(handle, peer, line);
+            post([connection, peer, line](TerminalTcpServer &owner) {
+                emit owner.lineReceived(connection, peer, line);
             });
         }
         if (socket->bytesAvailable() > TQ8CMsg::kMaxTextBytes)
@@ -120,16 +118,12 @@ private:
         socket->abort();
     }
 
-    void close(QTcpSocket *socket)
+    void close(TerminalConnection connection, QTcpSocket *socket)
     {
-        const void *handle = socket;
-        if (m_connections.erase(handle) == 0)
+        if (m_connections.erase(connection) == 0)
             return;
         socket->deleteLater();
-        post([handle](TerminalTcpServer &owner) {
-            if (owner.OnClosed)
-                owner.OnClosed(handle);
-        });
+        post([connection](TerminalTcpServer &owner) { emit owner.closed(connection); });
     }
 
     // Runs the call on the owner's thread; dropped when the owner is gone by then.
@@ -142,8 +136,9 @@ private:
 
     TerminalTcpServer *const m_owner;
     const int m_maxConnections;
+    std::atomic<quint64> &m_lastConnectionId; // the owner's
     QTcpServer *m_server = nullptr;
-    std::unordered_map<const void *, QTcpSocket *> m_connections; // by handle
+    std::unordered_map<TerminalConnection, QTcpSocket *> m_connections;
 };
 
 TerminalTcpServer::TerminalTcpServer(int maxConnections, QObject *parent)
@@ -161,7 +156,7 @@ void TerminalTcpServer::Listen(quint16 port)
     Stop();
     m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(u"terminal tcp"_s);
-    m_worker = new TerminalTcpWorker(this, m_maxConnections);
+    m_worker = new TerminalTcpWorker(this, m_maxConnections, m_lastConnectionId);
     m_worker->moveToThread(m_thread.get());
     m_thread->start();
     QString error;
@@ -188,16 +183,17 @@ void TerminalTcpServer::Stop()
     m_active = false;
 }
 
-void TerminalTcpServer::Write(const void *connection, const QByteArray &line)
+void TerminalTcpServer::Write(TerminalConnection connection, const QByteArray &line)
 {
     if (!m_worker)
         return;
     TerminalTcpWorker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker, connection, line] { worker->write(connection, line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, connection, line] { worker->write(connection, line); }, Qt::QueuedConnection);
 }
 
-void TerminalTcpServer::WriteGroups(std::vector<std::vector<const void *>> groups, const QByteArray &line,
-                                       int groupDelayMs)
+void TerminalTcpServer::WriteGroups(std::vector<std::vector<TerminalConnection>> groups, const QByteArray &line,
+                                    int groupDelayMs)
 {
     if (!m_worker)
         return;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "devices/terminal_connection.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
-#include <functional>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -12,12 +14,14 @@ class QThread;
 class TerminalTcpWorker;
 
 // The line-oriented TCP side of the terminal service. Connections live on a network thread
-// of their own with its event loop; every complete request line is handed to OnLine on the
-// owner's thread, and replies and broadcasts are written back on the network thread, so that
-// neither side ever waits for the other. A connection is known to the owner by an opaque
-// handle, valid from OnOpened until OnClosed.
+// of their own with its event loop; every complete request line is reported on the owner's
+// thread, and replies and broadcasts are written back on the network thread, so that neither
+// side ever waits for the other. The owner knows a connection by its TerminalConnection,
+// valid from opened until closed.
 class TerminalTcpServer : public QObject
 {
+    Q_OBJECT
+
 public:
     static constexpr int kMaxConnections = 2500;
     static constexpr int kSlowWriteMs = 500;
@@ -33,19 +37,22 @@ public:
     quint16 Port() const { return m_port; }
 
     // On the owner's thread; writing to a connection that has closed does nothing.
-    void Write(const void *connection, const QByteArray &line);
+    void Write(TerminalConnection connection, const QByteArray &line);
     // Writes the line to each group of connections in turn; before the first write to every
     // further group that has connections it pauses groupDelayMs, without blocking anyone.
-    void WriteGroups(std::vector<std::vector<const void *>> groups, const QByteArray &line, int groupDelayMs);
+    void WriteGroups(std::vector<std::vector<TerminalConnection>> groups, const QByteArray &line, int groupDelayMs);
 
-    // Run on the owner's thread; the line has its line end removed.
-    std::function<void(const void *connection, const QString &peer, const QByteArray &line)> OnLine;
-    std::function<void(const void *connection)> OnOpened;
-    std::function<void(const void *connection)> OnClosed;
+signals:
+    void opened(TerminalConnection connection);
+    // A request line from the peer's address, without its line end.
+    void lineReceived(TerminalConnection connection, const QString &peer, const QByteArray &line);
+    void closed(TerminalConnection connection);
 
 private:
     std::unique_ptr<QThread> m_thread;
     TerminalTcpWorker *m_worker = nullptr; // lives on m_thread
+    // The last connection number handed out; connections of an earlier Listen keep theirs.
+    std::atomic<quint64> m_lastConnectionId = 0;
     const int m_maxConnections;
     bool m_active = false;
     quint16 m_port = 0;

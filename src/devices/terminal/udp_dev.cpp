@@ -2,17 +2,14 @@
 
 #include "core/clock.h"
 #include "core/diagnostic_log.h"
-#include "core/gbk.h"
 #include "core/lectern_error.h"
 #include "core/local_settings.h"
+#include "devices/terminal/sheet_fields.h"
 #include "devices/terminal/terminal_tcp_server.h"
 #include "devices/udp/udp_thread.h"
-#include "model/exam_activity.h"
 #include "model/exam_class.h"
-#include "model/exam_question.h"
 #include "model/exam_sheet.h"
 #include "model/signed_in_teacher.h"
-#include "model/student_info.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -28,11 +25,7 @@ constexpr quint8 kSeveralLetters = 0x01;
 constexpr quint8 kSeveralQuestions = 0x02;
 constexpr quint8 kCollectStored = 0x08;
 
-const QString kShowSlidesTag = u"[showPPT="_s;
 const QString kIsAnswerTag = u"[isAnswer="_s;
-const QString kChoiceCountTag = u"[ChoiceCount="_s;
-const QString kActiveTestTag = u"[ActiveTestId="_s;
-const QString kUnlocked = u"[UNLOCK]"_s;
 
 quint16 portOf(const QString &channel)
 {
@@ -84,11 +77,10 @@ bool TQ8UdpDev::Open(const QString &parameter)
     }
     if (!m_tcpServer) {
         m_tcpServer = std::make_unique<TerminalTcpServer>();
-        m_tcpServer->OnLine = [this](const void *connection, const QString &peer, const QByteArray &line) {
-            handleTcpLine(connection, peer, line);
-        };
-        m_tcpServer->OnOpened = [this](const void *connection) { m_tcpConnections.insert(connection); };
-        m_tcpServer->OnClosed = [this](const void *connection) { forgetConnection(connection); };
+        connect(m_tcpServer.get(), &TerminalTcpServer::lineReceived, this, &TQ8UdpDev::handleTcpLine);
+        connect(m_tcpServer.get(), &TerminalTcpServer::opened, this,
+                [this](TerminalConnection connection) { m_tcpConnections.insert(connection); });
+        connect(m_tcpServer.get(), &TerminalTcpServer::closed, this, &TQ8UdpDev::forgetConnection);
     }
     if (!Channel.isEmpty()) {
         const bool noSheet = parameter == kNoSheet;
@@ -160,11 +152,12 @@ qint64 TQ8UdpDev::Write(const QByteArray &data)
 {
     if (!Active || data.size() <= kModeByte || !data.startsWith(kQuestionSetup))
         return data.size();
+    const ClassroomState room = classroom();
     StateMsg.Clear();
     StateMsg.msgid = nextMsgId();
     StateMsg.createTime = now();
-    StateMsg.msgfrom = teacherAddress();
-    StateMsg.msgto = classAddress(u"all"_s);
+    StateMsg.msgfrom = room.TeacherAddress();
+    StateMsg.msgto = room.StudentAddress(u"all"_s);
     StateMsg.cmd = u"start"_s;
     const auto mode = quint8(data.at(kModeByte));
     if (!(mode & kSeveralQuestions))
@@ -174,13 +167,14 @@ qint64 TQ8UdpDev::Write(const QByteArray &data)
     StateMsg.runmode = RunMode;
     const QString override = Sheet ? Sheet->QuesTypeOverride : QString();
     StateMsg.qtype = !override.isEmpty() ? override : mode & kSeveralLetters ? u"2"_s : u"1"_s;
-    fillSheetFields(StateMsg);
+    const SheetFields fields = sheetFields();
+    fields.FillSheet(StateMsg);
     if (Sheet) {
         StateMsg.sheetno = QString::number(Sheet->Id);
         if (RunMode == u"OneByOne"_s)
-            fillCurrentQuestion(StateMsg);
+            fields.FillCurrentQuestion(StateMsg);
     }
-    addShowSlidesTag(StateMsg);
+    fields.AddShowSlidesTag(StateMsg);
     broadcastState(true);
     return data.size();
 }
@@ -198,26 +192,28 @@ void TQ8UdpDev::RefreshState()
 
 void TQ8UdpDev::stampCommand(const QString &cmd, const QString &msgto, const QString &param)
 {
+    const ClassroomState room = classroom();
     StateMsg.msgid = nextMsgId();
     StateMsg.createTime = now();
     StateMsg.cmd = cmd.isEmpty() ? u"standby"_s : cmd;
-    StateMsg.msgfrom = teacherAddress();
-    StateMsg.msgto = msgto.isEmpty() ? classAddress(u"all"_s) : msgto;
+    StateMsg.msgfrom = room.TeacherAddress();
+    StateMsg.msgto = msgto.isEmpty() ? room.StudentAddress(u"all"_s) : msgto;
     StateMsg.custom_param1 = param;
 }
 
 void TQ8UdpDev::SendCommand(const QString &cmd, const QString &msgto, const QString &param)
 {
+    const SheetFields fields = sheetFields();
     stampCommand(cmd, msgto, param);
-    addShowSlidesTag(StateMsg);
-    const TQ8ExamQuestion *current = Sheet ? Sheet->Questions.Current() : nullptr;
+    fields.AddShowSlidesTag(StateMsg);
+    const TQ8ExamQuestion *current = fields.CurrentQuestion();
     if (StateMsg.cmd == u"showanswer"_s && !current && (param == u"PPT讲解"_s || param == u"图片讲解"_s)
         && !StateMsg.custom_param3.contains(kIsAnswerTag))
         StateMsg.custom_param3 += kIsAnswerTag + u"False]"_s;
-    fillSheetFields(StateMsg);
+    fields.FillSheet(StateMsg);
     StateMsg.qtype = Sheet ? Sheet->QuesTypeOverride : QString();
     if (current)
-        FillQuestion(*current, StateMsg);
+        fields.FillQuestion(*current, StateMsg);
     if (!param.trimmed().isEmpty())
         StateMsg.custom_param1 = param;
     broadcastState(false);
@@ -257,8 +253,8 @@ void TQ8UdpDev::TcpSendAll(const QString &text)
 {
     if (!m_settings.enableTcpServer || !m_tcpServer || !m_tcpServer->IsActive())
         return;
-    std::vector<std::vector<const void *>> groups;
-    for (const void *connection : std::as_const(m_tcpConnections)) {
+    std::vector<std::vector<TerminalConnection>> groups;
+    for (const TerminalConnection connection : std::as_const(m_tcpConnections)) {
         const int group = Class ? std::max(0, Class->Students.Terminals.ConnectionGroup(connection).value_or(0)) : 0;
         if (size_t(group) >= groups.size())
             groups.resize(size_t(group) + 1);
@@ -267,80 +263,31 @@ void TQ8UdpDev::TcpSendAll(const QString &text)
     m_tcpServer->WriteGroups(std::move(groups), text.toUtf8() + '\n', m_settings.tcpGroupDelayMs);
 }
 
-void TQ8UdpDev::fillSheetFields(TQ8CMsg &msg) const
-{
-    if (!Sheet) {
-        msg.lock_pwd = kUnlocked;
-        return;
-    }
-    msg.qcount = QString::number(Sheet->Questions.Count());
-    msg.pageno = Sheet->PageNo;
-    msg.pagecount = Sheet->PageCount;
-    msg.pageinfo = Sheet->PageInfo;
-    msg.fileserver = Sheet->FileServer;
-    msg.lock_pwd = Sheet->LockPassword.isEmpty() ? kUnlocked : Sheet->LockPassword;
-}
-
-void TQ8UdpDev::addShowSlidesTag(TQ8CMsg &msg) const
-{
-    if (!msg.custom_param3.contains(kShowSlidesTag))
-        msg.custom_param3 += kShowSlidesTag + (Sheet && Sheet->ShowSlides ? u"True]"_s : u"False]"_s);
-}
-
-void TQ8UdpDev::fillCurrentQuestion(TQ8CMsg &msg) const
-{
-    if (const TQ8ExamQuestion *current = Sheet ? Sheet->Questions.Current() : nullptr)
-        FillQuestion(*current, msg);
-}
-
 void TQ8UdpDev::FillQuestion(const TQ8ExamQuestion &question, TQ8CMsg &msg) const
 {
-    msg.qid = QString::number(question.Id);
-    msg.qno = QString::number(question.Qno);
-    const bool current = Sheet && Sheet->Questions.Current() == &question;
-    msg.qtype = current && !Sheet->QuesTypeOverride.isEmpty() ? Sheet->QuesTypeOverride
-                                                              : QString::number(question.QuestionType);
-    int timeLimit = question.TimeLimit;
-    if (timeLimit <= 0 && Sheet)
-        timeLimit = Sheet->DefTimeLimit;
-    if (timeLimit <= 0)
-        timeLimit = kDefaultTimeLimitSeconds;
-    msg.time_limit = msg.custom_param1 = QString::number(timeLimit);
-    msg.custom_param2 = question.Memo;
-    if (!msg.custom_param3.contains(kChoiceCountTag))
-        msg.custom_param3 += kChoiceCountTag + QString::number(question.Bak_Answer_Num) + u']';
-    if (!msg.custom_param3.contains(kActiveTestTag))
-        msg.custom_param3 += kActiveTestTag + (Activity ? Activity->Memo : QString()) + u"][ActiveTestCaption="_s
-                             + (Sheet ? Sheet->CourseName : QString()) + u'-' + (Activity ? Activity->Caption : QString())
-                             + u']';
-    if (!question.Title.isEmpty()) {
-        msg.content_type = u"text"_s;
-        msg.content_size = QString::number(Gbk::byteLength(question.Title));
-        msg.content_body = question.Title;
-    }
+    sheetFields().FillQuestion(question, msg);
 }
 
 TQ8CStudentInfo *TQ8UdpDev::FindStudent(const QString &msgfrom, bool allowAnyClass) const
 {
-    if (!Class)
-        return nullptr;
-    const TerminalAddress from = TQ8CMsg::ParseAddress(msgfrom);
-    if (from.classId != ClassId && !(allowAnyClass && from.classId == u"any"_s))
-        return nullptr;
-    QString id = from.studentId;
-    if (id.startsWith(u"zs"_s) || id.startsWith(u"dg"_s))
-        id.remove(0, 2);
-    // An empty id would match the first student without a user name.
-    if (id.isEmpty())
-        return nullptr;
-    if (TQ8CStudentInfo *student = Class->Students.FindByStudentNo(id))
-        return student;
-    return Class->Students.FindByUserName(id);
+    return classroom().FindStudent(msgfrom, allowAnyClass);
 }
 
-QString TQ8UdpDev::PodTextOf(const TQ8CStudentInfo &student)
+ClassroomState TQ8UdpDev::classroom() const
 {
-    return student.PodNo >= 1 ? QString::number(student.PodNo) : kPodlessPrefix + QString::number(student.Id);
+    return {.classId = ClassId,
+            .teacherId = TeacherId,
+            .schoolClass = Class,
+            .sheet = Sheet,
+            .activity = Activity,
+            .state = StateMsg,
+            .runMode = RunMode,
+            .answerMode = AnswerMode};
+}
+
+SheetFields TQ8UdpDev::sheetFields() const
+{
+    return {Sheet, Activity};
 }
 
 QString TQ8UdpDev::nextMsgId()
@@ -348,19 +295,9 @@ QString TQ8UdpDev::nextMsgId()
     return QString::number(++MsgCounter);
 }
 
-QString TQ8UdpDev::teacherAddress() const
-{
-    return TQ8CMsg::FormatAddress(ClassId, TeacherId, {});
-}
-
-QString TQ8UdpDev::classAddress(const QString &student) const
-{
-    return TQ8CMsg::FormatAddress(ClassId, {}, student);
-}
-
 void TQ8UdpDev::OnDatagram(const QByteArray &bytes, const QHostAddress &peer, quint16 peerPort)
 {
-    const TQ8CMsg reply = respond(QString::fromUtf8(bytes), nullptr);
+    const TQ8CMsg reply = respond(QString::fromUtf8(bytes), {});
     if (reply.cmd.isEmpty() || !m_sendThread)
         return;
     try {
@@ -370,7 +307,7 @@ void TQ8UdpDev::OnDatagram(const QByteArray &bytes, const QHostAddress &peer, qu
     }
 }
 
-void TQ8UdpDev::handleTcpLine(const void *connection, const QString &peer, const QByteArray &line)
+void TQ8UdpDev::handleTcpLine(TerminalConnection connection, const QString &peer, const QByteArray &line)
 {
     const TQ8CMsg reply = respond(QString::fromUtf8(line), connection);
     const QString text = reply.ToText();
@@ -380,7 +317,51 @@ void TQ8UdpDev::handleTcpLine(const void *connection, const QString &peer, const
     WriteLog(u"TcpServerExec 4: "_s);
 }
 
-void TQ8UdpDev::forgetConnection(const void *connection)
+TQ8CMsg TQ8UdpDev::respond(const QString &text, TerminalConnection connection)
+{
+    TerminalResponse response = m_handler.Respond(text, connection, classroom());
+    carryOutSafely(response);
+    return response.reply;
+}
+
+void TQ8UdpDev::Handle(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection)
+{
+    const TerminalResponse response = m_handler.Handle(request, connection, classroom());
+    carryOut(response);
+    reply = response.reply;
+}
+
+void TQ8UdpDev::HandleSafely(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection)
+{
+    TerminalResponse response = m_handler.Handle(request, connection, classroom());
+    carryOutSafely(response);
+    reply = response.reply;
+}
+
+void TQ8UdpDev::carryOut(const TerminalResponse &response)
+{
+    for (const QString &line : response.log)
+        WriteLog(line);
+    for (const TerminalReading &reading : response.readings)
+        DoReadData(reading.podText, reading.data);
+    if (response.resendPicture && m_sendThread)
+        m_sendThread->RebroadcastCount = 1;
+}
+
+void TQ8UdpDev::carryOutSafely(TerminalResponse &response)
+{
+    try {
+        carryOut(response);
+        return;
+    } catch (const LecternError &error) {
+        WriteLog(TerminalRequestHandler::ErrorLine(&response.request, error.text()));
+    } catch (const std::exception &error) {
+        WriteLog(TerminalRequestHandler::ErrorLine(&response.request, QString::fromUtf8(error.what())));
+    }
+    response.reply.cmd.clear();
+}
+
+void TQ8UdpDev::forgetConnection(TerminalConnection connection)
 {
     m_tcpConnections.remove(connection);
     if (Class)
@@ -389,7 +370,7 @@ void TQ8UdpDev::forgetConnection(const void *connection)
 
 void TQ8UdpDev::forgetConnections()
 {
-    for (const void *connection : std::as_const(m_tcpConnections))
+    for (const TerminalConnection connection : std::as_const(m_tcpConnections))
         if (Class)
             Class->Students.Terminals.ForgetConnection(connection);
     m_tcpConnections.clear();

@@ -2,8 +2,9 @@
 
 #include "devices/device_interface.h"
 #include "devices/message/terminal_message.h"
+#include "devices/terminal/terminal_request_handler.h"
+#include "devices/terminal_connection.h"
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -12,6 +13,7 @@
 
 class Clock;
 class QHostAddress;
+class SheetFields;
 class TQ8C_Class;
 class TQ8CStudentInfo;
 class TQ8ExamActivity;
@@ -25,26 +27,21 @@ struct SignedInTeacher;
 // The answer device for tablets and phones on the local network. It listens for terminal
 // messages on a UDP port and on the TCP port one above it, keeps the state message that
 // tells every terminal what the classroom is doing, broadcasts it with the teacher's
-// commands through the send queue, answers each request, and turns submitted answers and
-// comments into readings for the session.
+// commands through the send queue, and has every request answered by its
+// TerminalRequestHandler, whose readings it fires as OnReadData for the session.
 //
 // Every request is handled on the owner's (user-interface) thread, the TCP ones included:
 // the network thread only reads and writes lines. So the state message, the sheet and the
 // roster are only ever touched by that one thread.
-//
-// Readings name the student by pod number when the student has a pod, otherwise by
-// kPodlessPrefix and the student's Id: a terminal never produces a reading for pod 0,
-// which belongs to the teacher's remote on the receiver.
 class TQ8UdpDev : public TQ8DevIntf
 {
     Q_OBJECT
 
 public:
     static constexpr quint16 kDefaultPort = 7349;
-    static constexpr int kDefaultTimeLimitSeconds = 20;
     static inline const QString kDeviceName = QStringLiteral("Q8C_Udp_Virtual_Device");
     static inline const QString kNoSheet = QStringLiteral("NOSHEET");
-    static inline const QString kPodlessPrefix = QStringLiteral("id:");
+    static inline const QString &kPodlessPrefix = TerminalRequestHandler::kPodlessPrefix;
     // Send queue kinds.
     static constexpr int kTextKind = 0;
 
@@ -65,9 +62,10 @@ public:
 
     void OnDatagram(const QByteArray &bytes, const QHostAddress &peer, quint16 peerPort);
     // Handle with every error caught and logged; an error leaves nothing to answer.
-    void HandleSafely(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
-    // Leaves reply.cmd empty when there is nothing to answer.
-    void Handle(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
+    void HandleSafely(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection);
+    // Has the handler answer the request and carries out the response; leaves reply.cmd
+    // empty when there is nothing to answer. The connection is none for UDP.
+    void Handle(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection);
 
     // Broadcasts the state message with the command; empty cmd is "standby", empty msgto
     // the whole class.
@@ -84,8 +82,8 @@ public:
     void TcpSendAll(const QString &text);
     void FillQuestion(const TQ8ExamQuestion &question, TQ8CMsg &msg) const;
     TQ8CStudentInfo *FindStudent(const QString &msgfrom, bool allowAnyClass) const;
-    // How readings from this service name the student (see the class comment).
-    static QString PodTextOf(const TQ8CStudentInfo &student);
+    // How readings from this service name the student.
+    static QString PodTextOf(const TQ8CStudentInfo &student) { return TerminalRequestHandler::PodTextOf(student); }
 
     TQ8UdpThread *SendThread() const { return m_sendThread.get(); }
     quint16 TcpPort() const { return m_tcpPort; }
@@ -101,45 +99,31 @@ public:
     TQ8ExamActivity *Activity = nullptr; // not owned
 
 private:
-    using Command = void (TQ8UdpDev::*)(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
-    static const QHash<QString, Command> &commands();
-
+    // The classroom as the handler sees it now.
+    ClassroomState classroom() const;
+    SheetFields sheetFields() const;
     QString nextMsgId();
-    QString teacherAddress() const;
-    QString classAddress(const QString &student) const;
     void setPorts();
-    void fillSheetFields(TQ8CMsg &msg) const;
-    void addShowSlidesTag(TQ8CMsg &msg) const;
     void broadcastState(bool replace);
-    // Parses a received text and handles it; a text that does not parse is logged.
-    TQ8CMsg respond(const QString &text, const void *connection);
-    void handleTcpLine(const void *connection, const QString &peer, const QByteArray &line);
-    void forgetConnection(const void *connection);
+    // Has the received text answered, the readings fired; a text that does not parse is logged.
+    TQ8CMsg respond(const QString &text, TerminalConnection connection);
+    // Writes the log lines, fires the readings and has the last picture sent again.
+    void carryOut(const TerminalResponse &response);
+    // carryOut with errors of the readings' handlers caught and logged: then nothing is answered.
+    void carryOutSafely(TerminalResponse &response);
+    void handleTcpLine(TerminalConnection connection, const QString &peer, const QByteArray &line);
+    void forgetConnection(TerminalConnection connection);
     // The TCP server stopped: none of its connections is open any more.
     void forgetConnections();
     void stampCommand(const QString &cmd, const QString &msgto, const QString &param);
 
-    void replyHeader(const TQ8CMsg &request, TQ8CMsg &reply, const TQ8CStudentInfo &student);
-    void failureHeader(const TQ8CMsg &request, TQ8CMsg &reply);
-    void registerTerminal(const TQ8CMsg &request, TQ8CStudentInfo &student, const void *connection);
-    bool terminalMayAnswerFor(const TQ8CMsg &request, const TQ8CStudentInfo &student) const;
-    void fillCurrentQuestion(TQ8CMsg &msg) const;
-
-    void submit(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection, bool comment);
-    void answer(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
-    void comment(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
-    void questionInfo(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
-    void standby(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
-    void logon(const TQ8CMsg &request, TQ8CMsg &reply, const void *connection);
-
     static const Clock &systemClock();
 
-    // The time of the request being handled, else the system's.
     const SessionSettings &m_settings;
     const SignedInTeacher &m_teacher;
-    const Clock *m_clock = &systemClock();
+    TerminalRequestHandler m_handler{m_settings, systemClock(), MsgCounter};
     std::unique_ptr<TQ8UdpThread> m_sendThread;
     std::unique_ptr<TerminalTcpServer> m_tcpServer;
     quint16 m_tcpPort = 0;
-    QSet<const void *> m_tcpConnections; // open, as the network thread reported them
+    QSet<TerminalConnection> m_tcpConnections; // open, as the TCP server reported them
 };

@@ -115,22 +115,12 @@ TQ8CMsg BroadcastListener::nextMessage()
     return frame ? messageOfFrame(*frame) : TQ8CMsg();
 }
 
-TerminalServiceTest::TerminalServiceTest()
+TestLesson::TestLesson()
 {
-    SessionSettings &settings = m_settings;
-    settings.udpCmdDelayMs = 1;
-    settings.udpRepeatTimes = 1;
-    settings.udpRepeatDelayMs = 1;
-    settings.udpPkgDelayMs = 0;
-    settings.udpBroadcastAddress = BroadcastListener::kAddress;
-    settings.useUdpBroadcast = true;
-    settings.enableTcpServer = false;
-    m_teacher.userId = kTeacherId.toLongLong();
-
-    m_class.Id = kClassId.toInt();
-    m_class.SchoolName = u"晨曦学校"_s;
-    m_class.GradeName = u"七年级"_s;
-    m_class.ClassName = u"二班"_s;
+    schoolClass.Id = kClassId.toInt();
+    schoolClass.SchoolName = u"晨曦学校"_s;
+    schoolClass.GradeName = u"七年级"_s;
+    schoolClass.ClassName = u"二班"_s;
     const struct
     {
         int id;
@@ -145,7 +135,7 @@ TerminalServiceTest::TerminalServiceTest()
         {103, u"王五", u"1003", u"wangwu", 7, u"secret"},
     };
     for (const auto &s : students) {
-        TQ8CStudentInfo *student = m_class.Students.Add();
+        TQ8CStudentInfo *student = schoolClass.Students.Add();
         student->Id = s.id;
         student->Name = QString::fromUtf16(s.name);
         student->StudentNo = QString::fromUtf16(s.studentNo);
@@ -154,17 +144,44 @@ TerminalServiceTest::TerminalServiceTest()
         student->StudentPwd = QString::fromUtf16(s.password);
     }
 
-    m_sheet.Id = 300;
-    m_sheet.CourseName = u"数学"_s;
+    sheet.Id = 300;
+    sheet.CourseName = u"数学"_s;
     for (int n = 1; n <= 3; ++n) {
-        TQ8ExamQuestion *question = m_sheet.Questions.Add();
+        TQ8ExamQuestion *question = sheet.Questions.Add();
         question->Id = 50 + n;
         question->Qno = n;
         question->Bak_Answer_Num = 3 + n;
         question->Title = u"第"_s + QString::number(n) + u"题"_s;
     }
-    m_activity.Memo = u"ACT-GUID"_s;
-    m_activity.Caption = u"第一课"_s;
+    activity.Memo = u"ACT-GUID"_s;
+    activity.Caption = u"第一课"_s;
+}
+
+TQ8CMsg terminalRequest(const QString &cmd, const QString &student, const RequestFields &fields)
+{
+    TQ8CMsg message;
+    message.msgid = u"1"_s;
+    message.cmd = cmd;
+    message.msgfrom = !fields.from.isEmpty() ? fields.from : TQ8CMsg::FormatAddress(fields.classFrom, {}, student);
+    message.msgto = TQ8CMsg::FormatAddress(fields.classTo, fields.teacherTo, {});
+    message.data = fields.data;
+    message.qid = fields.qid;
+    message.qno = fields.qno;
+    message.custom_param2 = fields.terminal;
+    return message;
+}
+
+TerminalServiceTest::TerminalServiceTest()
+{
+    SessionSettings &settings = m_settings;
+    settings.udpCmdDelayMs = 1;
+    settings.udpRepeatTimes = 1;
+    settings.udpRepeatDelayMs = 1;
+    settings.udpPkgDelayMs = 0;
+    settings.udpBroadcastAddress = BroadcastListener::kAddress;
+    settings.useUdpBroadcast = true;
+    settings.enableTcpServer = false;
+    m_teacher.userId = kTeacherId.toLongLong();
 
     m_port = freeServicePorts();
     m_device.Channel = QString::number(m_port);
@@ -185,12 +202,7 @@ TerminalServiceTest::~TerminalServiceTest()
 TQ8CMsg TerminalServiceTest::request(const QString &cmd, const QString &student, const QString &classTo,
                                      const QString &teacherTo)
 {
-    TQ8CMsg message;
-    message.msgid = u"1"_s;
-    message.cmd = cmd;
-    message.msgfrom = TQ8CMsg::FormatAddress(kClassId, {}, student);
-    message.msgto = TQ8CMsg::FormatAddress(classTo, teacherTo, {});
-    return message;
+    return terminalRequest(cmd, student, {.classTo = classTo, .teacherTo = teacherTo});
 }
 
 std::optional<TQ8CMsg> TerminalServiceTest::exchange(TestTerminal &terminal, const TQ8CMsg &request, int timeoutMs)

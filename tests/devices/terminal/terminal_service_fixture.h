@@ -69,14 +69,45 @@ private:
 // The message inside a kind-0 text frame; fails the test when the frame is not exact.
 TQ8CMsg messageOfFrame(const QByteArray &frame);
 
+// The lesson the tests teach: class 12 of teacher 77 with three students (张三 1001 on pod
+// 5, 李四 1002 without pod, 王五 1003 on pod 7 with the password "secret"), and a sheet of
+// three questions (ids 51-53) in an activity.
+struct TestLesson
+{
+    static inline const QString kClassId = QStringLiteral("12");
+    static inline const QString kTeacherId = QStringLiteral("77");
+
+    TestLesson();
+
+    TQ8C_Class schoolClass;
+    TQ8ExamSheet sheet;
+    TQ8ExamActivity activity;
+};
+
+// What a test request carries besides its command and student; the rest stays empty.
+struct RequestFields
+{
+    QString data;
+    QString qid;
+    QString qno;
+    QString terminal; // custom_param2
+    QString classFrom = TestLesson::kClassId;
+    QString classTo = TestLesson::kClassId;
+    QString teacherTo = TestLesson::kTeacherId;
+    QString from; // when set, msgfrom as it stands
+};
+
+// A request from the student (as the terminal names it).
+TQ8CMsg terminalRequest(const QString &cmd, const QString &student, const RequestFields &fields = {});
+
 // The terminal service opened on free ports for a class of three students and a sheet of
 // three questions, with the send queue's pauses cut to a millisecond and its broadcasts
 // going to BroadcastListener::kAddress.
 class TerminalServiceTest : public ::testing::Test
 {
 protected:
-    static inline const QString kClassId = QStringLiteral("12");
-    static inline const QString kTeacherId = QStringLiteral("77");
+    static inline const QString &kClassId = TestLesson::kClassId;
+    static inline const QString &kTeacherId = TestLesson::kTeacherId;
 
     TerminalServiceTest();
     ~TerminalServiceTest() override;
@@ -89,9 +120,10 @@ protected:
 
     SessionSettings m_settings;
     SignedInTeacher m_teacher;
-    TQ8C_Class m_class;
-    TQ8ExamSheet m_sheet;
-    TQ8ExamActivity m_activity;
+    TestLesson m_lesson;
+    TQ8C_Class &m_class = m_lesson.schoolClass;
+    TQ8ExamSheet &m_sheet = m_lesson.sheet;
+    TQ8ExamActivity &m_activity = m_lesson.activity;
     TQ8UdpDev m_device{m_settings, m_teacher};
     quint16 m_port = 0;
     QStringList m_readings; // "pod|data"

@@ -17,14 +17,14 @@ TEST(TerminalRegistry, PagesFollowTheOrderOfArrivalAndGroupsCountPerAccessPoint)
     TQ8CStudentInfoList roster;
     TerminalRegistry &registry = roster.Terminals;
     for (int n = 1; n <= 61; ++n)
-        registry.RegisterTerminal(terminal(n), u"ap-1"_s, nullptr);
-    const TQ8CDevice other = registry.RegisterTerminal(u"other"_s, u"ap-2"_s, nullptr);
+        registry.RegisterTerminal(terminal(n), u"ap-1"_s, {});
+    const TQ8CDevice other = registry.RegisterTerminal(u"other"_s, u"ap-2"_s, {});
 
     EXPECT_EQ(roster.PageIndexOf(terminal(10)), 0);
     EXPECT_EQ(roster.PageIndexOf(terminal(11)), 1);
     EXPECT_EQ(roster.PageIndexOf(terminal(61)), 6);
-    EXPECT_EQ(registry.RegisterTerminal(terminal(1), u"ap-1"_s, nullptr).GroupIndex, 0);
-    EXPECT_EQ(registry.RegisterTerminal(terminal(61), u"ap-1"_s, nullptr).GroupIndex, 1);
+    EXPECT_EQ(registry.RegisterTerminal(terminal(1), u"ap-1"_s, {}).GroupIndex, 0);
+    EXPECT_EQ(registry.RegisterTerminal(terminal(61), u"ap-1"_s, {}).GroupIndex, 1);
     EXPECT_EQ(other.GroupIndex, 0);
     EXPECT_EQ(other.PageIndex, 6);
     EXPECT_EQ(registry.HighestGroupIndex(), 1);
@@ -39,7 +39,7 @@ TEST(TerminalRegistry, AnUnknownTerminalGetsThePageOfTheLastOneCounted)
     roster.Terminals.SetSizes(2, 60);
     EXPECT_EQ(roster.PageIndexOf(u"new"_s), 0);
     for (int n = 1; n <= 3; ++n)
-        roster.Terminals.RegisterTerminal(terminal(n), {}, nullptr);
+        roster.Terminals.RegisterTerminal(terminal(n), {}, {});
     EXPECT_EQ(roster.PageIndexOf(u"new"_s), 1);
     // Students bound to terminals count too when there are more of them.
     for (int n = 1; n <= 5; ++n)
@@ -53,20 +53,23 @@ TEST(TerminalRegistry, AConnectionKeepsTheGroupOfTheTerminalItFirstCarried)
     TQ8CStudentInfoList roster;
     TerminalRegistry &registry = roster.Terminals;
     registry.SetSizes(10, 1);
-    const int x = 0, y = 0, z = 0;
-    registry.RegisterTerminal(u"a"_s, u"ap"_s, &x); // group 1
-    registry.RegisterTerminal(u"b"_s, u"ap"_s, &y); // group 2
-    registry.RegisterTerminal(u"b"_s, u"ap"_s, &x);
-    registry.RegisterTerminal(u"a"_s, u"ap"_s, &z);
+    const TerminalConnection x(1), y(2), z(3);
+    registry.RegisterTerminal(u"a"_s, u"ap"_s, x); // group 1
+    registry.RegisterTerminal(u"b"_s, u"ap"_s, y); // group 2
+    registry.RegisterTerminal(u"b"_s, u"ap"_s, x);
+    registry.RegisterTerminal(u"a"_s, u"ap"_s, z);
+    registry.RegisterTerminal(u"c"_s, u"ap"_s, {}); // over UDP
 
-    EXPECT_EQ(registry.GroupIndexOf(&x), 2);
-    EXPECT_EQ(registry.ConnectionGroup(&x), 1);
-    EXPECT_FALSE(registry.GroupIndexOf(&y).has_value());
-    EXPECT_EQ(registry.ConnectionGroup(&y), 2);
+    EXPECT_EQ(registry.GroupIndexOf(x), 2);
+    EXPECT_EQ(registry.ConnectionGroup(x), 1);
+    EXPECT_FALSE(registry.GroupIndexOf(y).has_value());
+    EXPECT_EQ(registry.ConnectionGroup(y), 2);
+    // Terminals over UDP have no connection to find them by.
+    EXPECT_FALSE(registry.ConnectionGroup({}).has_value());
 
-    registry.ForgetConnection(&x);
-    EXPECT_FALSE(registry.ConnectionGroup(&x).has_value());
-    EXPECT_EQ(registry.Count(), 2);
+    registry.ForgetConnection(x);
+    EXPECT_FALSE(registry.ConnectionGroup(x).has_value());
+    EXPECT_EQ(registry.Count(), 3);
 }
 
 } // namespace

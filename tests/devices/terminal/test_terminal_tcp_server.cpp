@@ -2,6 +2,7 @@
 
 #include "devices/terminal/terminal_tcp_server.h"
 
+#include <QSet>
 #include <QTcpSocket>
 
 #include <memory>
@@ -15,11 +16,17 @@ TEST(TerminalTcpServer, ClosesConnectionsBeyondItsLimitAndEchoesLinesPerConnecti
 {
     TerminalTcpServer server(2);
     int open = 0;
-    server.OnOpened = [&](const void *) { ++open; };
-    server.OnClosed = [&](const void *) { --open; };
-    server.OnLine = [&](const void *connection, const QString &, const QByteArray &line) {
-        server.Write(connection, "re:" + line + '\n');
-    };
+    QSet<TerminalConnection> connections;
+    QObject::connect(&server, &TerminalTcpServer::opened, [&](TerminalConnection connection) {
+        EXPECT_FALSE(connection.IsNone());
+        connections.insert(connection);
+        ++open;
+    });
+    QObject::connect(&server, &TerminalTcpServer::closed, [&](TerminalConnection) { --open; });
+    QObject::connect(&server, &TerminalTcpServer::lineReceived,
+                     [&](TerminalConnection connection, const QString &, const QByteArray &line) {
+                         server.Write(connection, "re:" + line + '\n');
+                     });
     const quint16 port = freeServicePorts() + 1;
     server.Listen(port);
 
@@ -38,8 +45,26 @@ TEST(TerminalTcpServer, ClosesConnectionsBeyondItsLimitAndEchoesLinesPerConnecti
         ASSERT_TRUE(waitUntil([&] { return socket.canReadLine(); }));
         EXPECT_EQ(socket.readLine(), "re:line " + QByteArray::number(n) + '\n');
     }
+    EXPECT_EQ(connections.size(), 2);
     sockets[0]->disconnectFromHost();
     EXPECT_TRUE(waitUntil([&] { return open == 1; }));
+}
+
+TEST(TerminalTcpServer, ListeningAgainGivesNoConnectionTheNumberOfAnEarlierOne)
+{
+    TerminalTcpServer server;
+    QList<TerminalConnection> opened;
+    QObject::connect(&server, &TerminalTcpServer::opened,
+                     [&](TerminalConnection connection) { opened << connection; });
+    const quint16 port = freeServicePorts() + 1;
+    for (int round = 0; round < 2; ++round) {
+        server.Listen(port);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        ASSERT_TRUE(waitUntil([&] { return opened.size() == round + 1; }));
+        server.Stop();
+    }
+    EXPECT_NE(opened[0], opened[1]);
 }
 
 } // namespace
