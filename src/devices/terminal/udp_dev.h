@@ -41,7 +41,6 @@ public:
     static constexpr quint16 kDefaultPort = 7349;
     static inline const QString kDeviceName = QStringLiteral("Q8C_Udp_Virtual_Device");
     static inline const QString kNoSheet = QStringLiteral("NOSHEET");
-    static inline const QString &kPodlessPrefix = TerminalRequestHandler::kPodlessPrefix;
     // Send queue kinds.
     static constexpr int kTextKind = 0;
 
@@ -82,8 +81,6 @@ public:
     void TcpSendAll(const QString &text);
     void FillQuestion(const TQ8ExamQuestion &question, TQ8CMsg &msg) const;
     TQ8CStudentInfo *FindStudent(const QString &msgfrom, bool allowAnyClass) const;
-    // How readings from this service name the student.
-    static QString PodTextOf(const TQ8CStudentInfo &student) { return TerminalRequestHandler::PodTextOf(student); }
 
     TQ8UdpThread *SendThread() const { return m_sendThread.get(); }
     quint16 TcpPort() const { return m_tcpPort; }
