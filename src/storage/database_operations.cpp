@@ -4,7 +4,6 @@
 #include "dbclient/oracle_lob.h"
 #include "dbclient/oracle_query.h"
 #include "dbclient/oracle_session.h"
-#include "storage/variant_binds.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,16 +16,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kPercentMark = u"#PERCENT"_s;
-
-QString text(const OracleQuery &query, const QString &field)
-{
-    return query.Field(field).toString();
-}
-
-qint64 integer(const OracleQuery &query, const QString &field)
-{
-    return query.Field(field).toInteger();
-}
 
 // Binds of list statements are typed by the first two letters of their names.
 QVariant typedByName(const QString &name, const QVariant &value)
@@ -45,30 +34,12 @@ QVariant typedByName(const QString &name, const QVariant &value)
 
 } // namespace
 
-std::unique_ptr<OracleQuery> DatabaseOperations::run(const QString &statement, const QStringList &bindNames,
-                                                      const QVariantList &bindValues)
-{
-    auto query = m_session.NewQuery(true);
-    query->SetSQL(statement);
-    for (qsizetype i = 0; i < bindNames.size() && i < bindValues.size(); ++i)
-        bindVariant(*query, bindNames[i], bindValues[i]);
-    query->Execute();
-    return query;
-}
-
-void DatabaseOperations::runAndCommit(const QString &statement, const QStringList &bindNames,
-                                      const QVariantList &bindValues)
-{
-    run(statement, bindNames, bindValues);
-    m_session.Commit();
-}
-
 DatabaseOperations::SignInAnswer DatabaseOperations::SignIn(const QString &loginName, const Computer &computer)
 {
-    const auto query = run(u"session.sign_in"_s,
-                           {u"loginuser"_s, u"cul_t"_s, u"cul_m"_s, u"cul_mu"_s, u"cul_ip"_s, u"cul_pid"_s},
-                           {loginName, kSignInWindowDays, computer.name.isEmpty() ? kUnknownComputer : computer.name,
-                            computer.user, computer.address, computer.processId});
+    const auto query = m_statements.run(
+        u"session.sign_in"_s, {u"loginuser"_s, u"cul_t"_s, u"cul_m"_s, u"cul_mu"_s, u"cul_ip"_s, u"cul_pid"_s},
+        {loginName, kSignInWindowDays, computer.name.isEmpty() ? kUnknownComputer : computer.name, computer.user,
+         computer.address, computer.processId});
     SignInAnswer answer;
     answer.userId = query->GetVariable(u"userid"_s).toInteger();
     answer.realName = query->GetVariable(u"realname"_s).toString();
@@ -85,119 +56,121 @@ void DatabaseOperations::LatestActivity(qint64 sheetId, qint64 classId, qint64 &
 {
     if (activityId > 0)
         return;
-    const auto query = run(u"ops.latest_activity"_s, {u"sheetid"_s, u"classid"_s}, {sheetId, classId});
+    const auto query = m_statements.run(u"ops.latest_activity"_s, {u"sheetid"_s, u"classid"_s}, {sheetId, classId});
     if (query->Eof())
         return;
-    activityId = integer(*query, u"activityid"_s);
-    typeName = text(*query, u"typename"_s);
+    activityId = fieldInteger(*query, u"activityid"_s);
+    typeName = fieldText(*query, u"typename"_s);
 }
 
 DatabaseOperations::QuestionDefaultValues DatabaseOperations::QuestionDefaults(qint64 sheetId, qint64 groupId)
 {
-    const auto query = run(u"ops.question_defaults"_s, {u"sheetid"_s, u"groupid"_s}, {sheetId, groupId});
+    const auto query = m_statements.run(u"ops.question_defaults"_s, {u"sheetid"_s, u"groupid"_s}, {sheetId, groupId});
     QuestionDefaultValues values;
     if (query->Eof())
         return values;
     values.score = query->Field(u"score"_s).toFloat();
-    values.timeLimit = int(integer(*query, u"timelimit"_s));
-    values.qno = int(integer(*query, u"qno"_s));
-    values.groupName = text(*query, u"groupname"_s);
+    values.timeLimit = int(fieldInteger(*query, u"timelimit"_s));
+    values.qno = int(fieldInteger(*query, u"qno"_s));
+    values.groupName = fieldText(*query, u"groupname"_s);
     return values;
 }
 
 DatabaseOperations::SheetDefaults DatabaseOperations::SheetDefaultsOfQuestion(qint64 questionId)
 {
-    const auto query = run(u"ops.sheet_defaults_of_question"_s, {u"questionid"_s}, {questionId});
+    const auto query = m_statements.run(u"ops.sheet_defaults_of_question"_s, {u"questionid"_s}, {questionId});
     if (query->Eof())
         return {};
-    return {query->Field(u"quesscore"_s).toFloat(), int(integer(*query, u"deftimelimit"_s))};
+    return {query->Field(u"quesscore"_s).toFloat(), int(fieldInteger(*query, u"deftimelimit"_s))};
 }
 
 int DatabaseOperations::NextSubQuestionNo(qint64 parentId)
 {
-    return int(integer(*run(u"ops.next_sub_question_no"_s, {u"parentid"_s}, {parentId}), u"qno"_s));
+    return int(fieldInteger(*m_statements.run(u"ops.next_sub_question_no"_s, {u"parentid"_s}, {parentId}), u"qno"_s));
 }
 
 DatabaseOperations::LibraryShare DatabaseOperations::LibraryQuestionInfo(qint64 id)
 {
-    const auto query = run(u"ops.library_question_info"_s, {u"id"_s}, {id});
+    const auto query = m_statements.run(u"ops.library_question_info"_s, {u"id"_s}, {id});
     if (query->Eof())
         return {};
-    return {int(integer(*query, u"sharemode"_s)), integer(*query, u"libtypeid"_s)};
+    return {int(fieldInteger(*query, u"sharemode"_s)), fieldInteger(*query, u"libtypeid"_s)};
 }
 
 DatabaseOperations::LibraryShare DatabaseOperations::LibraryQuestionShare(qint64 id)
 {
-    const auto query = run(u"ops.library_question_share"_s, {u"id"_s}, {id});
+    const auto query = m_statements.run(u"ops.library_question_share"_s, {u"id"_s}, {id});
     if (query->Eof())
         return {};
-    return {int(integer(*query, u"sharemode"_s)), integer(*query, u"quesid"_s)};
+    return {int(fieldInteger(*query, u"sharemode"_s)), fieldInteger(*query, u"quesid"_s)};
 }
 
 void DatabaseOperations::EndActivity(qint64 id)
 {
-    runAndCommit(u"ops.end_activity"_s, {u"id"_s}, {id});
+    m_statements.runAndCommit(u"ops.end_activity"_s, {u"id"_s}, {id});
 }
 
 DatabaseOperations::ActivityCount DatabaseOperations::ActivityCountAndLatest(qint64 sheetId, qint64 classId)
 {
-    const auto query = run(u"ops.activity_count_and_latest"_s, {u"sheetid"_s, u"classid"_s}, {sheetId, classId});
-    ActivityCount count{int(integer(*query, u"cnt"_s)), 0};
+    const auto query =
+        m_statements.run(u"ops.activity_count_and_latest"_s, {u"sheetid"_s, u"classid"_s}, {sheetId, classId});
+    ActivityCount count{int(fieldInteger(*query, u"cnt"_s)), 0};
     if (count.count != 0)
-        count.latestId = integer(*query, u"latestid"_s);
+        count.latestId = fieldInteger(*query, u"latestid"_s);
     return count;
 }
 
 void DatabaseOperations::UpdateAnswerKey(qint64 questionId, const QString &answer)
 {
-    runAndCommit(u"ops.update_answer_key"_s, {u"questionid"_s, u"answer"_s}, {questionId, answer});
+    m_statements.runAndCommit(u"ops.update_answer_key"_s, {u"questionid"_s, u"answer"_s}, {questionId, answer});
 }
 
 void DatabaseOperations::EndActivityOfType(qint64 id, const QString &typeName)
 {
-    run(u"ops.end_activity_of_type"_s, {u"id"_s, u"typename"_s}, {id, typeName});
+    m_statements.run(u"ops.end_activity_of_type"_s, {u"id"_s, u"typename"_s}, {id, typeName});
 }
 
 std::optional<OleDate> DatabaseOperations::DatabaseNow()
 {
-    if (!m_session.connected())
+    if (!m_statements.session().connected())
         return std::nullopt;
-    return run(u"ops.database_now"_s)->Field(u"sysdate"_s).toDate();
+    return m_statements.run(u"ops.database_now"_s)->Field(u"sysdate"_s).toDate();
 }
 
 bool DatabaseOperations::UploadClientLog(const QStringList &lines, const QList<qint64> &creators)
 {
-    if (!m_session.connected() || !m_session.AcquireToken(kClientLogTokenWaitMs))
+    if (!m_statements.session().connected() || !m_statements.session().AcquireToken(kClientLogTokenWaitMs))
         return false;
     struct TokenRelease
     {
         TOracleSession &session;
         ~TokenRelease() { session.ReleaseToken(); }
-    } release{m_session};
+    } release{m_statements.session()};
     QVariantList texts;
     QVariantList creatorIds;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         texts.append(lines[i]);
         creatorIds.append(creators.value(i));
     }
-    runAndCommit(u"ops.upload_client_log"_s, {u"log"_s, u"creator"_s}, {QVariant(texts), QVariant(creatorIds)});
+    m_statements.runAndCommit(u"ops.upload_client_log"_s, {u"log"_s, u"creator"_s},
+                              {QVariant(texts), QVariant(creatorIds)});
     return true;
 }
 
 bool DatabaseOperations::StoreRadioForClass(qint64 classId, int channel, const QString &address,
                                             const QString &addressKey)
 {
-    const auto query = run(u"ops.store_radio_for_class"_s,
-                           {u"classid"_s, u"podchannelno"_s, u"podaddress"_s, u"podaddrid"_s},
-                           {classId, channel, address, addressKey});
+    const auto query = m_statements.run(u"ops.store_radio_for_class"_s,
+                                        {u"classid"_s, u"podchannelno"_s, u"podaddress"_s, u"podaddrid"_s},
+                                        {classId, channel, address, addressKey});
     const bool free = query->GetVariable(u"free"_s).toInteger() == 1;
-    m_session.Commit();
+    m_statements.session().Commit();
     return free;
 }
 
 QString DatabaseOperations::NextSheetCode(bool preview)
 {
-    const auto query = run(preview ? u"ops.preview_sheet_code"_s : u"ops.next_sheet_code"_s);
+    const auto query = m_statements.run(preview ? u"ops.preview_sheet_code"_s : u"ops.next_sheet_code"_s);
     return query->GetVariable(u"sheetcode"_s).toString();
 }
 
@@ -207,17 +180,17 @@ QList<QVariantList> DatabaseOperations::NameValueRows(const QString &statement, 
     QVariantList typed;
     for (qsizetype i = 0; i < bindNames.size() && i < bindValues.size(); ++i)
         typed.append(typedByName(bindNames[i], bindValues[i]));
-    const auto query = run(statement, bindNames, typed);
+    const auto query = m_statements.run(statement, bindNames, typed);
     const bool hasValue = query->FieldIndex(u"value"_s) >= 0;
     const bool hasEnded = query->FieldIndex(u"ended"_s) >= 0;
     QList<QVariantList> rows;
     for (; !query->Eof(); query->Next()) {
-        QVariantList row{text(*query, u"name"_s)};
+        QVariantList row{fieldText(*query, u"name"_s)};
         if (hasEnded)
-            row << 1 << (hasValue ? QVariant(text(*query, u"value"_s)) : QVariant()) << 1
-                << integer(*query, u"ended"_s);
+            row << 1 << (hasValue ? QVariant(fieldText(*query, u"value"_s)) : QVariant()) << 1
+                << fieldInteger(*query, u"ended"_s);
         else if (hasValue)
-            row << 1 << text(*query, u"value"_s);
+            row << 1 << fieldText(*query, u"value"_s);
         rows.append(row);
     }
     return rows;
@@ -225,10 +198,11 @@ QList<QVariantList> DatabaseOperations::NameValueRows(const QString &statement, 
 
 QList<DatabaseOperations::NamedId> DatabaseOperations::namedIds(const QString &statement, qint64 userId)
 {
-    const auto query = statement == u"ops.edition_tree"_s ? run(statement) : run(statement, {u"userid"_s}, {userId});
+    const auto query = statement == u"ops.edition_tree"_s ? m_statements.run(statement)
+                                                          : m_statements.run(statement, {u"userid"_s}, {userId});
     QList<NamedId> entries;
     for (; !query->Eof(); query->Next())
-        entries.append({text(*query, u"name"_s), integer(*query, u"id"_s)});
+        entries.append({fieldText(*query, u"name"_s), fieldInteger(*query, u"id"_s)});
     return entries;
 }
 
@@ -251,10 +225,10 @@ bool DatabaseOperations::DownloadAnswerContent(qint64 answerId, const QString &f
 {
     if (fileName.isEmpty() || !QDir().mkpath(QFileInfo(fileName).absolutePath()))
         return false;
-    const auto query = run(u"ops.download_answer_content"_s, {u"id"_s}, {answerId});
+    const auto query = m_statements.run(u"ops.download_answer_content"_s, {u"id"_s}, {answerId});
     if (query->Eof())
         return false;
-    const QByteArray content = OracleLob(m_session, query->Field(u"answercontent"_s)).readAll();
+    const QByteArray content = OracleLob(m_statements.session(), query->Field(u"answercontent"_s)).readAll();
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         throw LecternError(u"无法写入文件：\r\n"_s + fileName);
@@ -263,31 +237,32 @@ bool DatabaseOperations::DownloadAnswerContent(qint64 answerId, const QString &f
 
 QList<DatabaseOperations::QuestionGroup> DatabaseOperations::QuestionGroups(qint64 sheetId)
 {
-    const auto query = run(u"ops.question_groups"_s, {u"sheetid"_s}, {sheetId});
+    const auto query = m_statements.run(u"ops.question_groups"_s, {u"sheetid"_s}, {sheetId});
     QList<QuestionGroup> groups;
     for (; !query->Eof(); query->Next())
-        groups.append({text(*query, u"groupcaption"_s), integer(*query, u"id"_s), int(integer(*query, u"quesscore"_s)),
-                       int(integer(*query, u"deftimelimit"_s))});
+        groups.append({fieldText(*query, u"groupcaption"_s), fieldInteger(*query, u"id"_s),
+                       int(fieldInteger(*query, u"quesscore"_s)), int(fieldInteger(*query, u"deftimelimit"_s))});
     return groups;
 }
 
 void DatabaseOperations::ChangeQuestionSection(qint64 id, qint64 userId, const QString &knowledgePoint)
 {
-    runAndCommit(u"ops.change_question_section"_s, {u"id"_s, u"kp"_s, u"userid"_s}, {id, knowledgePoint, userId});
+    m_statements.runAndCommit(u"ops.change_question_section"_s, {u"id"_s, u"kp"_s, u"userid"_s},
+                              {id, knowledgePoint, userId});
 }
 
 void DatabaseOperations::ResortQnoBeforeInsert(qint64 questionId, int count)
 {
-    run(u"ops.resort_qno_before_insert"_s, {u"qid"_s, u"qcount"_s}, {questionId, count});
+    m_statements.run(u"ops.resort_qno_before_insert"_s, {u"qid"_s, u"qcount"_s}, {questionId, count});
 }
 
 QList<DatabaseOperations::QuestionType> DatabaseOperations::questionTypes(const QString &statement,
                                                                           const QString &bindName, qint64 id)
 {
-    const auto query = run(statement, {bindName}, {id});
+    const auto query = m_statements.run(statement, {bindName}, {id});
     QList<QuestionType> types;
     for (; !query->Eof(); query->Next())
-        types.append({text(*query, u"name"_s), text(*query, u"relainfo"_s)});
+        types.append({fieldText(*query, u"name"_s), fieldText(*query, u"relainfo"_s)});
     return types;
 }
 
@@ -303,12 +278,14 @@ QList<DatabaseOperations::QuestionType> DatabaseOperations::QuestionTypesForShee
 
 bool DatabaseOperations::SheetHasActivities(qint64 sheetId)
 {
-    return run(u"ops.sheet_has_activities"_s, {u"sheetid"_s}, {sheetId})->GetVariable(u"cnt"_s).toInteger() > 0;
+    return m_statements.run(u"ops.sheet_has_activities"_s, {u"sheetid"_s}, {sheetId})
+               ->GetVariable(u"cnt"_s)
+               .toInteger() > 0;
 }
 
 void DatabaseOperations::DeleteSheetNow(qint64 id)
 {
-    runAndCommit(u"ops.delete_sheet_now"_s, {u"id"_s}, {id});
+    m_statements.runAndCommit(u"ops.delete_sheet_now"_s, {u"id"_s}, {id});
 }
 
 qint64 DatabaseOperations::AttachmentSizes(const QList<qint64> &questionIds)
@@ -316,7 +293,9 @@ qint64 DatabaseOperations::AttachmentSizes(const QList<qint64> &questionIds)
     QVariantList ids;
     for (qint64 id : questionIds)
         ids.append(id);
-    return run(u"ops.attachment_sizes"_s, {u"idlist"_s}, {QVariant(ids)})->GetVariable(u"total"_s).toInteger();
+    return m_statements.run(u"ops.attachment_sizes"_s, {u"idlist"_s}, {QVariant(ids)})
+        ->GetVariable(u"total"_s)
+        .toInteger();
 }
 
 QString DatabaseOperations::freeFileName(const QString &folder, const QString &storedName)
@@ -334,19 +313,20 @@ std::optional<QString> DatabaseOperations::DownloadAttachment(const DownloadRequ
                                                               const DownloadProgress &progress)
 {
     const bool question = request.table == AttachmentTable::Question;
-    const auto query = run(question ? u"ops.download_question_attachment"_s : u"ops.download_courseware_attachment"_s,
-                           {u"id"_s}, {request.id});
+    const auto query =
+        m_statements.run(question ? u"ops.download_question_attachment"_s : u"ops.download_courseware_attachment"_s,
+                         {u"id"_s}, {request.id});
     if (query->Eof())
         return std::nullopt;
     const QString folder = QDir::tempPath() + u"/Q8C/"_s;
     QDir().mkpath(folder);
-    const QString storedName = QFileInfo(text(*query, u"filename"_s)).fileName();
+    const QString storedName = QFileInfo(fieldText(*query, u"filename"_s)).fileName();
     const QString localFile = freeFileName(folder, storedName.isEmpty() ? u"attachment"_s : storedName);
     QFile file(localFile);
     if (!file.open(QIODevice::WriteOnly))
         throw LecternError(u"无法写入文件：\r\n"_s + localFile);
 
-    const OracleLob lob(m_session, query->Field(u"lobfile"_s));
+    const OracleLob lob(m_statements.session(), query->Field(u"lobfile"_s));
     const qint64 size = lob.size();
     const QString fileName = QFileInfo(localFile).fileName();
     for (qint64 done = 0; done < size;) {
@@ -376,10 +356,10 @@ QStringList DatabaseOperations::ListForTeacher(qint64 userId, int kind)
 {
     static const QString kStatements[] = {u"ops.list_schools_for_teacher"_s, u"ops.list_grades_for_teacher"_s,
                                           u"ops.list_courses_for_teacher"_s};
-    const auto query = kind == 3 ? run(u"ops.list_sheet_categories"_s)
-                                 : run(kStatements[qBound(0, kind, 2)], {u"userid"_s}, {userId});
+    const auto query = kind == 3 ? m_statements.run(u"ops.list_sheet_categories"_s)
+                                 : m_statements.run(kStatements[qBound(0, kind, 2)], {u"userid"_s}, {userId});
     QStringList names;
     for (; !query->Eof(); query->Next())
-        names.append(text(*query, u"name"_s));
+        names.append(fieldText(*query, u"name"_s));
     return names;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ole_date.h"
+#include "storage/statement_runner.h"
 
 #include <QList>
 #include <QString>
@@ -9,9 +10,6 @@
 
 #include <functional>
 #include <optional>
-
-class OracleQuery;
-class TOracleSession;
 
 // The named database operations of the windows and records, one routine per operation,
 // each running its statement of the catalogue on the shared session. Operations that
@@ -25,7 +23,7 @@ public:
     static constexpr int kDownloadPieceBytes = 4096;
     static inline const QString kUnknownComputer = QStringLiteral("Unkown");
 
-    explicit DatabaseOperations(TOracleSession &session) : m_session(session) {}
+    explicit DatabaseOperations(TOracleSession &session) : m_statements(session) {}
 
     struct SignInAnswer
     {
@@ -154,11 +152,8 @@ public:
     QStringList ListForTeacher(qint64 userId, int kind);
 
 private:
-    std::unique_ptr<OracleQuery> run(const QString &statement, const QStringList &bindNames = {},
-                                      const QVariantList &bindValues = {});
     QList<NamedId> namedIds(const QString &statement, qint64 userId);
     QList<QuestionType> questionTypes(const QString &statement, const QString &bindName, qint64 id);
-    void runAndCommit(const QString &statement, const QStringList &bindNames, const QVariantList &bindValues);
 
-    TOracleSession &m_session;
+    StatementRunner m_statements;
 };
