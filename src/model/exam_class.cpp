@@ -5,7 +5,7 @@
 #include "model/stu_group_list.h"
 #include "model/student_info.h"
 #include "model/student_record_container.h"
-#include "storage/database_operations.h"
+#include "storage/class_operations.h"
 #include "storage/ora_db_ini_file.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -146,7 +146,7 @@ QString TQ8C_Class::addressKey() const
     return QString::number(SchoolId) + u':' + AddressToHex(PodAdDress);
 }
 
-bool TQ8C_Class::EnsureRadioSettings(DatabaseOperations *operations)
+bool TQ8C_Class::EnsureRadioSettings(ClassOperations *operations)
 {
     if (!operations || ClassName.isEmpty())
         return false;
@@ -172,7 +172,7 @@ bool TQ8C_Class::EnsureRadioSettings(DatabaseOperations *operations)
     return true;
 }
 
-void TQ8C_Class::StoreRadioSettings(DatabaseOperations &operations)
+void TQ8C_Class::StoreRadioSettings(ClassOperations &operations)
 {
     if (Id <= 0)
         return;

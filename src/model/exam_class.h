@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class DatabaseOperations;
+class ClassOperations;
 class IniFile;
 class TQ8StuGroupList;
 
@@ -40,10 +40,10 @@ public:
 
     // Makes a channel and an address where they are missing and stores them; answers
     // whether anything was made. Nothing offline (no operations) or for a class without a name.
-    bool EnsureRadioSettings(DatabaseOperations *operations);
+    bool EnsureRadioSettings(ClassOperations *operations);
     // Stores the radio settings of a stored class, drawing new addresses until the
     // address key is free.
-    void StoreRadioSettings(DatabaseOperations &operations);
+    void StoreRadioSettings(ClassOperations &operations);
 
     int Id = 0;
     int SchoolId = 0;

@@ -11,7 +11,7 @@
 #include "model/stu_grp_rel.h"
 #include "model/student_info.h"
 #include "storage/binary_ini_file.h"
-#include "storage/database_operations.h"
+#include "storage/class_operations.h"
 #include "storage/q8_ora_db_ini_file.h"
 #include "support/database_test.h"
 #include "support/scripted_dialogs.h"
@@ -289,7 +289,7 @@ TEST_F(ClassDatabaseTest, LockedGroupFailsItsDeletionAndStaysDeleted)
 
 TEST_F(ClassDatabaseTest, StoreRadioRefusesAKeyAnotherClassHoldsAndDrawsAgain)
 {
-    DatabaseOperations operations(m_session);
+    ClassOperations operations(m_session);
     // A fresh valid address each run: the database keeps what earlier runs stored.
     QString taken;
     do

@@ -1,15 +1,15 @@
+#include "demo_school.h"
+
 #include "core/gbk.h"
 #include "core/lectern_error.h"
 #include "dbclient/oracle_query.h"
 #include "dbclient/oracle_session.h"
-#include "storage/database_operations.h"
 #include "storage/q8_ora_db_ini_file.h"
 #include "support/database_test.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_helpers.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -17,12 +17,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The demo school of db/demo: sheet 1 with its questions, classes 1 and 2 of 40 students.
-constexpr qint64 kDemoSheet = 1;
-constexpr qint64 kDemoClass = 1;
-constexpr qint64 kOtherClass = 2;
-constexpr qint64 kDemoAttachment = 1;
 
 using DatabaseContainerTest = DatabaseTest;
 
@@ -109,73 +103,6 @@ TEST_F(DatabaseContainerTest, UnsupportedOperations)
              [&] { ini.ReadSections(); }, [&] { ini.EraseSection(u"x"_s); },
              [&] { ini.WriteBinaryStream(u"x"_s, u"y"_s, buffer); }, [&] { ini.DeleteKey(u"x"_s, u"y"_s); }})
         EXPECT_EQ(errorText(action), u"Unsupported for Binary INI files"_s);
-}
-
-TEST_F(DatabaseContainerTest, OperationsAnswerFromTheDemoSchool)
-{
-    DatabaseOperations operations(m_session);
-    const std::optional<OleDate> now = operations.DatabaseNow();
-    ASSERT_TRUE(now);
-    EXPECT_LT(std::abs(now->days - OleDate::fromDateTime(QDateTime::currentDateTime()).days), 1.0 / 24);
-
-    const QString preview = operations.NextSheetCode(true);
-    EXPECT_EQ(operations.NextSheetCode(true), preview) << "a preview takes no code";
-    EXPECT_EQ(operations.NextSheetCode(false), preview);
-    m_session.Rollback();
-
-    EXPECT_FALSE(operations.EditionTree().isEmpty());
-    EXPECT_FALSE(operations.ListForTeacher(1001, 3).isEmpty());
-    EXPECT_EQ(operations.ListForTeacher(1001, 0), QStringList{u"晨曦实验中学"_s});
-    const auto defaults = operations.QuestionDefaults(kDemoSheet, 1);
-    EXPECT_EQ(defaults.groupName, u"一、选择题"_s);
-    EXPECT_EQ(defaults.timeLimit, 20);
-    EXPECT_EQ(operations.AttachmentSizes({111, 101}), operations.AttachmentSizes({111}));
-}
-
-TEST_F(DatabaseContainerTest, RadioAddressKeyIsGivenToOneClassOnly)
-{
-    DatabaseOperations operations(m_session);
-    const QString key = u"1:test-"_s + QString::number(QRandomGenerator::global()->generate64(), 16);
-    EXPECT_TRUE(operations.StoreRadioForClass(kDemoClass, 5, u"$12345678"_s, key));
-    EXPECT_FALSE(operations.StoreRadioForClass(kOtherClass, 5, u"$12345678"_s, key));
-}
-
-TEST_F(DatabaseContainerTest, AttachmentDownloadsIntoAFreeNameWithProgress)
-{
-    DatabaseOperations operations(m_session);
-    QStringList lines;
-    DatabaseOperations::DownloadRequest request;
-    request.id = kDemoAttachment;
-    request.caption = u"（#PERCENT）"_s;
-    const auto first = operations.DownloadAttachment(request, [&](const QString &line, int) {
-        lines.append(line);
-        return true;
-    });
-    ASSERT_TRUE(first);
-    const auto second = operations.DownloadAttachment(request, {});
-    ASSERT_TRUE(second);
-    EXPECT_NE(*first, *second);
-    QFile file(*first);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), Gbk::encode(u"数轴：←—(-2)—(0)—(3)—→"_s));
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().endsWith(u" 正在下载...（100%）"_s)) << lines.last().toStdString();
-    QFile::remove(*first);
-    QFile::remove(*second);
-
-    request.id = 987654;
-    EXPECT_FALSE(operations.DownloadAttachment(request, {}));
-}
-
-TEST(DatabaseOperations, FreeFileNamesCountUp)
-{
-    QTemporaryDir dir;
-    const QString folder = dir.path() + u'/';
-    EXPECT_EQ(DatabaseOperations::freeFileName(folder, u"a.doc"_s), folder + u"a.doc"_s);
-    QFile(folder + u"a.doc"_s).open(QIODevice::WriteOnly);
-    EXPECT_EQ(DatabaseOperations::freeFileName(folder, u"a.doc"_s), folder + u"a[0].doc"_s);
-    QFile(folder + u"a[0].doc"_s).open(QIODevice::WriteOnly);
-    EXPECT_EQ(DatabaseOperations::freeFileName(folder, u"a.doc"_s), folder + u"a[1].doc"_s);
 }
 
 TEST(DatabaseSessionWithServer, WrongPasswordAndTooOldServerAreRefused)
