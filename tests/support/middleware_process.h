@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 // A real lectern-server for a test: started with a config of the test's own in a temporary
 // folder, asked for any free loopback ports, stopped with SIGTERM when the object goes,
 // which must end it cleanly (a failure otherwise). Needs LECTERN_SERVER_PROGRAM.
@@ -56,6 +60,8 @@ public:
         m_process.setProgram(QStringLiteral(LECTERN_SERVER_PROGRAM));
         m_process.setArguments({QStringLiteral("--config"), configFile, QStringLiteral("--port-file"), portFile()});
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        // A test program that crashes takes its server with it.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
         if (!m_process.waitForStarted()) {
             m_error = QStringLiteral("cannot start lectern-server: ") + m_process.errorString();
