@@ -4,6 +4,7 @@
 #include "model/data_level.h"
 #include "model/exam_activity_list.h"
 #include "model/exam_question_list.h"
+#include "model/question_view.h"
 
 #include <QList>
 #include <QMutex>
@@ -114,7 +115,7 @@ public:
     TQ8ExamQuestionList Questions;
     TQ8ExamActivityList Activities;
     // The questions the session shows together; owned by Questions.
-    TQ8ExamQuestionList CurrentSet{false};
+    QuestionView CurrentSet;
 
     // Transient.
     bool Modified = false;
