@@ -176,8 +176,8 @@ void report(const char *what, const std::vector<double> &times, int count, const
 int answerCount(const TQ8ExamSheet &sheet)
 {
     int count = 0;
-    for (int i = 0; i < sheet.Activities.Count(); ++i)
-        count += sheet.Activities.Items(i)->Answers().Count();
+    for (const TQ8ExamActivity &activity : sheet.Activities)
+        count += activity.Answers().Count();
     return count;
 }
 

@@ -183,11 +183,10 @@ void TQ8ExamActivity::SaveToDatabase(IniFile &ini, const QString &section)
     try {
         if (Modified && !writeActivityRow(db))
             return;
-        for (int i = 0; i < Answers().Count(); ++i) {
-            TQ8ExamAnswer *answer = Answers().Items(i);
-            if (answer->ActiveTestId != Id) {
-                answer->ActiveTestId = Id;
-                answer->SetModified(true);
+        for (TQ8ExamAnswer &answer : Answers()) {
+            if (answer.ActiveTestId != Id) {
+                answer.ActiveTestId = Id;
+                answer.SetModified(true);
             }
         }
         Answers().SaveToIni(ini, section + u"Answers"_s);
@@ -271,8 +270,7 @@ QString TQ8ExamActivity::TimeRangeText() const
 {
     OleDate start;
     OleDate end;
-    for (int i = 0; i < Answers().Count(); ++i) {
-        const TQ8ExamAnswer &answer = *Answers().Items(i);
+    for (const TQ8ExamAnswer &answer : Answers()) {
         const OleDate first = firstSet({answer.FirstAnsTime, answer.CreateDate});
         if (first != OleDate{} && (start == OleDate{} || first < start))
             start = first;

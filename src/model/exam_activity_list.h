@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/record_iterator.h"
+
 #include <QString>
 
 #include <memory>
@@ -27,6 +29,8 @@ public:
     void Clear();
     int Count() const { return int(m_items.size()); }
     TQ8ExamActivity *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    auto begin() const { return RecordIterator(m_items.begin()); }
+    auto end() const { return RecordIterator(m_items.end()); }
 
     bool IsModified() const;
     void ClearModified(bool keep);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/record_iterator.h"
+
 #include <QString>
 
 #include <memory>
@@ -22,6 +24,8 @@ public:
     void Clear();
     int Count() const { return int(m_items.size()); }
     TQ8ExamAnswer *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    auto begin() const { return RecordIterator(m_items.begin()); }
+    auto end() const { return RecordIterator(m_items.end()); }
 
     // The first answer of the question and student (and of the activity unless
     // activityId is 0). A found one counts a re-answer; a missing one is added.

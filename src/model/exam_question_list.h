@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/record_iterator.h"
+
 #include <QString>
 
 #include <memory>
@@ -35,6 +37,8 @@ public:
 
     int Count() const { return int(m_items.size()); }
     TQ8ExamQuestion *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    auto begin() const { return RecordIterator(m_items.begin()); }
+    auto end() const { return RecordIterator(m_items.end()); }
     TQ8ExamQuestion *FindByQno(int qno) const;
     TQ8ExamQuestion *FindById(int id) const;
     TQ8ExamQuestion *Current() const { return m_current; }

@@ -49,14 +49,17 @@ QVariant idFilter(const QList<int> &ids)
     return values;
 }
 
-template <typename Predicate>
-bool anyQuestion(const TQ8ExamQuestionList &questions, Predicate predicate)
+// The time of the questions; composite parents do not count, the others without a limit
+// of their own take the fallback.
+template <typename Questions>
+int totalTime(const Questions &questions, int fallback)
 {
-    for (int i = 0; i < questions.Count(); ++i) {
-        if (predicate(*questions.Items(i)))
-            return true;
+    int total = 0;
+    for (const TQ8ExamQuestion &question : questions) {
+        if (!question.IsMain)
+            total += question.TimeLimit > 0 ? question.TimeLimit : fallback;
     }
-    return false;
+    return total;
 }
 
 } // namespace
@@ -105,8 +108,8 @@ void TQ8ExamSheet::Assign(const TQ8ExamSheet *source, bool withQuestions)
     LockPassword = source->LockPassword;
     if (!withQuestions)
         return;
-    for (int i = 0; i < source->Questions.Count(); ++i)
-        Questions.Add()->Assign(source->Questions.Items(i));
+    for (const TQ8ExamQuestion &question : source->Questions)
+        Questions.Add()->Assign(&question);
 }
 
 void TQ8ExamSheet::assignHeader(const TQ8ExamSheet &source)
@@ -269,15 +272,13 @@ void TQ8ExamSheet::writeHeaderRow(TOraDBIniFile &db)
 // Questions and activities that do not point at this sheet yet are written with its id.
 void TQ8ExamSheet::adoptChildren()
 {
-    for (int i = 0; i < Questions.Count(); ++i) {
-        TQ8ExamQuestion &question = *Questions.Items(i);
+    for (TQ8ExamQuestion &question : Questions) {
         if (question.ExamSheetId != Id) {
             question.ExamSheetId = Id;
             question.Modified = true;
         }
     }
-    for (int i = 0; i < Activities.Count(); ++i) {
-        TQ8ExamActivity &activity = *Activities.Items(i);
+    for (TQ8ExamActivity &activity : Activities) {
         if (activity.SheetID != Id) {
             activity.SheetID = Id;
             activity.SetModified(true);
@@ -312,8 +313,7 @@ void TQ8ExamSheet::MarkAsNew()
     CreatorName = signedInTeacher().realName;
     CreateDate = ServerNow();
     Modified = true;
-    for (int i = 0; i < Questions.Count(); ++i) {
-        TQ8ExamQuestion &question = *Questions.Items(i);
+    for (TQ8ExamQuestion &question : Questions) {
         if (question.DataLevel == DataLevel::Deleted)
             continue;
         question.DataLevel = DataLevel::New;
@@ -324,8 +324,7 @@ void TQ8ExamSheet::MarkAsNew()
 double TQ8ExamSheet::TotalScore() const
 {
     double total = 0;
-    for (int i = 0; i < Questions.Count(); ++i) {
-        const TQ8ExamQuestion &question = *Questions.Items(i);
+    for (const TQ8ExamQuestion &question : Questions) {
         if (!question.IsMain)
             total += question.Score > 0 ? question.Score : QuesScore;
     }
@@ -334,25 +333,12 @@ double TQ8ExamSheet::TotalScore() const
 
 int TQ8ExamSheet::TotalTime() const
 {
-    int total = 0;
-    for (int i = 0; i < Questions.Count(); ++i) {
-        const TQ8ExamQuestion &question = *Questions.Items(i);
-        if (!question.IsMain)
-            total += question.TimeLimit > 0 ? question.TimeLimit : DefTimeLimit;
-    }
-    return total;
+    return totalTime(Questions, DefTimeLimit);
 }
 
 int TQ8ExamSheet::CurrentSetTime() const
 {
-    const int fallback = DefTimeLimit > 0 ? DefTimeLimit : kDefaultTimeLimitSeconds;
-    int total = 0;
-    for (int i = 0; i < CurrentSet.Count(); ++i) {
-        const TQ8ExamQuestion &question = *CurrentSet.Items(i);
-        if (!question.IsMain)
-            total += question.TimeLimit > 0 ? question.TimeLimit : fallback;
-    }
-    return total;
+    return totalTime(CurrentSet, DefTimeLimit > 0 ? DefTimeLimit : kDefaultTimeLimitSeconds);
 }
 
 QString TQ8ExamSheet::DurationText(int seconds)
@@ -373,8 +359,8 @@ void TQ8ExamSheet::Measure(const QFont &canvas)
     const int height = SheetLayout::boxHeight(metrics, DisplayText, SheetLayout::kSheetPadding);
     LayoutRect = QRect(QPoint(0, 0), QPoint(SheetLayout::kWidth, height));
     int top = height;
-    for (int i = 0; i < Questions.Count(); ++i)
-        SheetLayout::measureQuestion(*Questions.Items(i), top, metrics);
+    for (TQ8ExamQuestion &question : Questions)
+        SheetLayout::measureQuestion(question, top, metrics);
 }
 
 void TQ8ExamSheet::MarkPages(int n)
@@ -403,16 +389,15 @@ void TQ8ExamSheet::BuildCompositeSet()
     if (!parent || !parent->IsMain)
         return;
     CurrentSet.Append(parent);
-    for (int i = 0; i < Questions.Count(); ++i) {
-        TQ8ExamQuestion *question = Questions.Items(i);
-        if (question != parent && question->PID == parent->Id)
-            CurrentSet.Append(question);
+    for (TQ8ExamQuestion &question : Questions) {
+        if (&question != parent && question.PID == parent->Id)
+            CurrentSet.Append(&question);
     }
 }
 
 bool TQ8ExamSheet::HasMultiCharAnswers() const
 {
-    return anyQuestion(Questions, [](const TQ8ExamQuestion &q) {
+    return std::any_of(Questions.begin(), Questions.end(), [](const TQ8ExamQuestion &q) {
         return q.QuestionType == QuestionType::Multiple || q.QuestionType > kLastKeyType ||
                Gbk::byteLength(q.Answer) > 1;
     });
@@ -420,12 +405,13 @@ bool TQ8ExamSheet::HasMultiCharAnswers() const
 
 bool TQ8ExamSheet::HasFreeTextQuestions() const
 {
-    return anyQuestion(Questions, [](const TQ8ExamQuestion &q) { return q.QuestionType > kLastKeyType; });
+    return std::any_of(Questions.begin(), Questions.end(),
+                       [](const TQ8ExamQuestion &q) { return q.QuestionType > kLastKeyType; });
 }
 
 bool TQ8ExamSheet::HasAttachments() const
 {
-    return anyQuestion(Questions, [](const TQ8ExamQuestion &q) {
+    return std::any_of(Questions.begin(), Questions.end(), [](const TQ8ExamQuestion &q) {
         return q.MediaFile.contains(TQ8ExamQuestion::kAttachmentTagStart);
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/record_iterator.h"
+
 #include <QString>
 
 #include <memory>
@@ -28,6 +30,8 @@ public:
     void Clear();
     int Count() const { return int(m_items.size()); }
     TQ8ExamSheet *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    auto begin() const { return RecordIterator(m_items.begin()); }
+    auto end() const { return RecordIterator(m_items.end()); }
 
     bool IsModified() const;
     // Without keep every modified sheet is cleared.

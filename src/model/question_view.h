@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/record_iterator.h"
+
 #include <vector>
 
 class TQ8ExamQuestion;
@@ -13,6 +15,8 @@ public:
     void Clear() { m_items.clear(); }
     int Count() const { return int(m_items.size()); }
     TQ8ExamQuestion *Items(int index) const { return m_items.at(size_t(index)); }
+    auto begin() const { return RecordIterator(m_items.begin()); }
+    auto end() const { return RecordIterator(m_items.end()); }
 
 private:
     std::vector<TQ8ExamQuestion *> m_items;

@@ -115,9 +115,9 @@ protected:
 
     static TQ8ExamActivity *find(const TQ8ExamActivityList &list, int id)
     {
-        for (int i = 0; i < list.Count(); ++i)
-            if (list.Items(i)->Id == id)
-                return list.Items(i);
+        for (TQ8ExamActivity &activity : list)
+            if (activity.Id == id)
+                return &activity;
         return nullptr;
     }
 
