@@ -56,9 +56,10 @@ OleDate firstSet(std::initializer_list<OleDate> dates)
 
 } // namespace
 
-TQ8ExamActivity::TQ8ExamActivity()
-    : m_ownAnswers(std::make_unique<TQ8ExamAnswerList>()), m_ownExamClass(std::make_unique<TQ8C_Class>()),
-      m_answers(m_ownAnswers.get()), m_examClass(m_ownExamClass.get())
+TQ8ExamActivity::TQ8ExamActivity(const SignedInTeacher *teacher)
+    : m_teacher(teacher), m_ownAnswers(std::make_unique<TQ8ExamAnswerList>(teacher)),
+      m_ownExamClass(std::make_unique<TQ8C_Class>()), m_answers(m_ownAnswers.get()),
+      m_examClass(m_ownExamClass.get())
 {
     Clear();
 }
@@ -67,7 +68,7 @@ TQ8ExamActivity::~TQ8ExamActivity() = default;
 
 std::unique_ptr<TQ8ExamActivity> TQ8ExamActivity::Create() const
 {
-    return std::make_unique<TQ8ExamActivity>();
+    return std::make_unique<TQ8ExamActivity>(m_teacher);
 }
 
 void TQ8ExamActivity::Clear()
@@ -79,8 +80,9 @@ void TQ8ExamActivity::Clear()
     TypeName.clear();
     Memo = newGuid();
     CurrentQuestion = 0;
-    OrgId = int(signedInTeacher().orgId);
-    Creator = int(signedInTeacher().userId);
+    const SignedInTeacher &teacher = SignedInTeacher::orNobody(m_teacher);
+    OrgId = int(teacher.orgId);
+    Creator = int(teacher.userId);
     CreateDate = ServerNow();
     DataLevel = DataLevel::New;
     ExamStatus = 0;

@@ -8,12 +8,13 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace StudentRecordContainer;
 
-TQ8ExamActivityList::TQ8ExamActivityList() = default;
+TQ8ExamActivityList::TQ8ExamActivityList(const SignedInTeacher *teacher) : m_teacher(teacher) {}
+
 TQ8ExamActivityList::~TQ8ExamActivityList() = default;
 
 TQ8ExamActivity *TQ8ExamActivityList::Add()
 {
-    auto activity = std::make_unique<TQ8ExamActivity>();
+    auto activity = std::make_unique<TQ8ExamActivity>(m_teacher);
     activity->DataLevel = DataLevel::New;
     return m_items.emplace_back(std::move(activity)).get();
 }

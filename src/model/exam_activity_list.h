@@ -8,13 +8,15 @@
 #include <vector>
 
 class IniFile;
+struct SignedInTeacher;
 class TQ8ExamActivity;
 
-// The activities of one sheet; the list owns them.
+// The activities of one sheet; the list owns them and hands every activity it creates the
+// signed-in teacher its owner gave the list.
 class TQ8ExamActivityList
 {
 public:
-    TQ8ExamActivityList();
+    explicit TQ8ExamActivityList(const SignedInTeacher *teacher = nullptr);
     virtual ~TQ8ExamActivityList();
     TQ8ExamActivityList(const TQ8ExamActivityList &) = delete;
     TQ8ExamActivityList &operator=(const TQ8ExamActivityList &) = delete;
@@ -40,5 +42,6 @@ public:
     int SheetId = 0;
 
 private:
+    const SignedInTeacher *m_teacher = nullptr;
     std::vector<std::unique_ptr<TQ8ExamActivity>> m_items;
 };

@@ -11,7 +11,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TQ8ExamAnswer::TQ8ExamAnswer()
+TQ8ExamAnswer::TQ8ExamAnswer(const SignedInTeacher *teacher) : m_teacher(teacher)
 {
     Clear();
 }
@@ -28,10 +28,11 @@ void TQ8ExamAnswer::Clear()
     IsRight = false;
     Score = 0;
     Memo.clear();
-    Orgid = int(signedInTeacher().orgId);
+    const SignedInTeacher &teacher = SignedInTeacher::orNobody(m_teacher);
+    Orgid = int(teacher.orgId);
     CreateDate = ServerNow();
     ActiveTestId = 0;
-    Creator = int(signedInTeacher().userId);
+    Creator = int(teacher.userId);
     DataLevel = DataLevel::Stored;
 }
 

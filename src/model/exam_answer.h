@@ -7,16 +7,19 @@
 #include <QString>
 
 class IniFile;
+struct SignedInTeacher;
 class TOraDBIniFile;
 
 // One student's answer to one question in one activity. An answer whose text names a
 // picture or a recording carries that file to the database after its row is written.
+// The list that creates an answer hands it the signed-in teacher, whom it stamps as its
+// creator; an answer made without one stamps nobody.
 class TQ8ExamAnswer
 {
 public:
     static inline const QString kDatabaseSection = QStringLiteral("TQ8ExamAnswer");
 
-    TQ8ExamAnswer();
+    explicit TQ8ExamAnswer(const SignedInTeacher *teacher = nullptr);
     virtual ~TQ8ExamAnswer() = default;
     TQ8ExamAnswer(const TQ8ExamAnswer &) = delete;
     TQ8ExamAnswer &operator=(const TQ8ExamAnswer &) = delete;
@@ -68,4 +71,7 @@ public:
     bool Modified = false;
     bool SavedToDatabase = false; // the last database save wrote this answer
     ExamCommentList CommentList;
+
+private:
+    const SignedInTeacher *m_teacher = nullptr;
 };

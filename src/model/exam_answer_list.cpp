@@ -10,12 +10,13 @@
 
 using namespace StudentRecordContainer;
 
-TQ8ExamAnswerList::TQ8ExamAnswerList() = default;
+TQ8ExamAnswerList::TQ8ExamAnswerList(const SignedInTeacher *teacher) : m_teacher(teacher) {}
+
 TQ8ExamAnswerList::~TQ8ExamAnswerList() = default;
 
 TQ8ExamAnswer *TQ8ExamAnswerList::Add()
 {
-    auto answer = std::make_unique<TQ8ExamAnswer>();
+    auto answer = std::make_unique<TQ8ExamAnswer>(m_teacher);
     answer->DataLevel = DataLevel::New;
     return m_items.emplace_back(std::move(answer)).get();
 }

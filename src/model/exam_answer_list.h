@@ -8,13 +8,15 @@
 #include <vector>
 
 class IniFile;
+struct SignedInTeacher;
 class TQ8ExamAnswer;
 
-// The answers of one activity; the list owns them.
+// The answers of one activity; the list owns them and hands every answer it creates the
+// signed-in teacher its owner gave the list.
 class TQ8ExamAnswerList
 {
 public:
-    TQ8ExamAnswerList();
+    explicit TQ8ExamAnswerList(const SignedInTeacher *teacher = nullptr);
     ~TQ8ExamAnswerList();
     TQ8ExamAnswerList(const TQ8ExamAnswerList &) = delete;
     TQ8ExamAnswerList &operator=(const TQ8ExamAnswerList &) = delete;
@@ -52,5 +54,6 @@ public:
     void SaveToIni(IniFile &ini, const QString &section);
 
 private:
+    const SignedInTeacher *m_teacher = nullptr;
     std::vector<std::unique_ptr<TQ8ExamAnswer>> m_items;
 };

@@ -16,7 +16,7 @@ const QString kItemSectionSuffix = u"Item"_s;
 
 } // namespace
 
-TQ8ExamQuestionList::TQ8ExamQuestionList() = default;
+TQ8ExamQuestionList::TQ8ExamQuestionList(const SignedInTeacher *teacher) : m_teacher(teacher) {}
 
 TQ8ExamQuestionList::~TQ8ExamQuestionList() = default;
 
@@ -56,7 +56,7 @@ void TQ8ExamQuestionList::SaveToDatabase(IniFile &ini)
 
 TQ8ExamQuestion *TQ8ExamQuestionList::Add()
 {
-    auto question = std::make_unique<TQ8ExamQuestion>();
+    auto question = std::make_unique<TQ8ExamQuestion>(m_teacher);
     question->Clear();
     question->Id = nextTemporaryId();
     question->DataLevel = DataLevel::New;

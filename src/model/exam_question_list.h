@@ -8,16 +8,18 @@
 #include <vector>
 
 class IniFile;
+struct SignedInTeacher;
 class TOraDBIniFile;
 class TQ8ExamQuestion;
 
-// The ordered questions of one exam sheet; the list owns them. New questions get negative
+// The ordered questions of one exam sheet; the list owns them and hands every question it
+// creates the signed-in teacher its owner gave the list. New questions get negative
 // temporary ids, which can never collide with the positive ids of stored rows; the
 // database save replaces them and moves sub-questions' PID along with their parent.
 class TQ8ExamQuestionList
 {
 public:
-    TQ8ExamQuestionList();
+    explicit TQ8ExamQuestionList(const SignedInTeacher *teacher = nullptr);
     virtual ~TQ8ExamQuestionList();
     TQ8ExamQuestionList(const TQ8ExamQuestionList &) = delete;
     TQ8ExamQuestionList &operator=(const TQ8ExamQuestionList &) = delete;
@@ -66,6 +68,7 @@ private:
     int nextTemporaryId();
     bool idInUse(int id) const;
 
+    const SignedInTeacher *m_teacher = nullptr;
     std::vector<std::unique_ptr<TQ8ExamQuestion>> m_items;
     std::vector<std::unique_ptr<TQ8ExamQuestion>> m_deleted;
     TQ8ExamQuestion *m_current = nullptr;

@@ -64,13 +64,15 @@ int totalTime(const Questions &questions, int fallback)
 
 } // namespace
 
-TQ8ExamSheet::TQ8ExamSheet() = default;
+TQ8ExamSheet::TQ8ExamSheet(const SignedInTeacher *teacher) : Questions(teacher), Activities(teacher), m_teacher(teacher)
+{
+}
 
 TQ8ExamSheet::~TQ8ExamSheet() = default;
 
 std::unique_ptr<TQ8ExamSheet> TQ8ExamSheet::Create() const
 {
-    return std::make_unique<TQ8ExamSheet>();
+    return std::make_unique<TQ8ExamSheet>(m_teacher);
 }
 
 void TQ8ExamSheet::Clear()
@@ -81,9 +83,10 @@ void TQ8ExamSheet::Clear()
     const TQ8ExamSheet defaults;
     assignHeader(defaults);
     CreateDate = ServerNow();
-    Orgid = int(signedInTeacher().orgId);
-    Creator = int(signedInTeacher().userId);
-    CreatorName = signedInTeacher().realName;
+    const SignedInTeacher &teacher = SignedInTeacher::orNobody(m_teacher);
+    Orgid = int(teacher.orgId);
+    Creator = int(teacher.userId);
+    CreatorName = teacher.realName;
     QuesTypeOverride.clear();
     PageNo.clear();
     PageCount.clear();
@@ -309,8 +312,9 @@ void TQ8ExamSheet::ClearModified(bool keep)
 void TQ8ExamSheet::MarkAsNew()
 {
     DataLevel = DataLevel::New;
-    Creator = int(signedInTeacher().userId);
-    CreatorName = signedInTeacher().realName;
+    const SignedInTeacher &teacher = SignedInTeacher::orNobody(m_teacher);
+    Creator = int(teacher.userId);
+    CreatorName = teacher.realName;
     CreateDate = ServerNow();
     Modified = true;
     for (TQ8ExamQuestion &question : Questions) {

@@ -15,11 +15,14 @@
 
 class IniFile;
 class QFont;
+struct SignedInTeacher;
 class TOraDBIniFile;
 
 // An exam sheet: its header, the questions it owns and the activities run with it. It
 // loads and saves itself to the three ini containers; the database save writes the
 // header, then the questions and the activities, and leaves the commit to the caller.
+// The sheet stamps the signed-in teacher as its creator and hands the teacher to its
+// question and activity lists.
 class TQ8ExamSheet
 {
 public:
@@ -34,7 +37,7 @@ public:
     static constexpr double kDefaultQuesScore = 10.0;
     static constexpr int kDefaultTimeLimitSeconds = 20;
 
-    TQ8ExamSheet();
+    explicit TQ8ExamSheet(const SignedInTeacher *teacher = nullptr);
     virtual ~TQ8ExamSheet();
     TQ8ExamSheet(const TQ8ExamSheet &) = delete;
     TQ8ExamSheet &operator=(const TQ8ExamSheet &) = delete;
@@ -142,5 +145,6 @@ private:
     void writeHeaderRow(TOraDBIniFile &db);
     void adoptChildren();
 
+    const SignedInTeacher *m_teacher = nullptr;
     QMutex m_recordLock;
 };

@@ -8,13 +8,15 @@
 #include <vector>
 
 class IniFile;
+struct SignedInTeacher;
 class TQ8ExamSheet;
 
-// A list of exam sheets that owns them.
+// A list of exam sheets that owns them and hands every sheet it creates the signed-in
+// teacher its owner gave the list.
 class TQ8ExamSheetList
 {
 public:
-    TQ8ExamSheetList();
+    explicit TQ8ExamSheetList(const SignedInTeacher *teacher = nullptr);
     virtual ~TQ8ExamSheetList();
     TQ8ExamSheetList(const TQ8ExamSheetList &) = delete;
     TQ8ExamSheetList &operator=(const TQ8ExamSheetList &) = delete;
@@ -40,5 +42,6 @@ public:
     void PrepareUpload(bool on);
 
 private:
+    const SignedInTeacher *m_teacher = nullptr;
     std::vector<std::unique_ptr<TQ8ExamSheet>> m_items;
 };

@@ -68,8 +68,6 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        signedInTeacher().userId = kDemoTeacher;
-        signedInTeacher().orgId = 100;
         AnswerUploadReport::takeMessageText();
     }
 
@@ -122,6 +120,8 @@ protected:
     }
 
     static QString newMemo() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
+
+    const SignedInTeacher m_teacher{kDemoTeacher, 100, {}};
 };
 
 } // namespace
@@ -129,7 +129,7 @@ protected:
 TEST_F(ExamActivityDatabaseTest, EveryStoredFieldComesBackFromTheDatabase)
 {
     TQ8OraDBIniFile db(m_session);
-    TQ8ExamActivityList list;
+    TQ8ExamActivityList list(&m_teacher);
     TQ8ExamActivity *act = addActivity(list, 3);
     const QString memo = act->Memo;
     act->Memo += TQ8ExamActivity::kRunOverTag;
@@ -180,7 +180,7 @@ TEST_F(ExamActivityDatabaseTest, AnswersGoInBatchesOfFifty)
     };
     for (const Case &c : {Case{1, {2}}, Case{50, {50}}, Case{51, {50, 2}}}) {
         RecordingIniFile db(m_session);
-        TQ8ExamActivityList list;
+        TQ8ExamActivityList list(&m_teacher);
         TQ8ExamActivity *act = addActivity(list, c.answers);
         const int uploadedBefore = AnswerUploadReport::uploadedAnswers();
         act->SaveToDatabase(db, kSection);
@@ -206,7 +206,7 @@ TEST_F(ExamActivityDatabaseTest, AnswersGoInBatchesOfFifty)
 TEST_F(ExamActivityDatabaseTest, DeletedRecordsAreMarkedNotRemoved)
 {
     TQ8OraDBIniFile db(m_session);
-    TQ8ExamActivityList list;
+    TQ8ExamActivityList list(&m_teacher);
     TQ8ExamActivity *act = addActivity(list, 2);
     act->SaveToDatabase(db, kSection);
 
@@ -231,7 +231,7 @@ TEST_F(ExamActivityDatabaseTest, DeletedRecordsAreMarkedNotRemoved)
 TEST_F(ExamActivityDatabaseTest, AnActivityAlreadyUploadedIsReportedAndCtrlStoresItAsNew)
 {
     TQ8OraDBIniFile db(m_session);
-    TQ8ExamActivityList list;
+    TQ8ExamActivityList list(&m_teacher);
     TQ8ExamActivity *first = addActivity(list, 1);
     first->SaveToDatabase(db, kSection);
 
@@ -269,7 +269,7 @@ TEST_F(ExamActivityDatabaseTest, AnActivityAlreadyUploadedIsReportedAndCtrlStore
 TEST_F(ExamActivityDatabaseTest, LocalOnlyActivitiesAreNotWritten)
 {
     RecordingIniFile db(m_session);
-    TQ8ExamActivityList list;
+    TQ8ExamActivityList list(&m_teacher);
     addActivity(list, 1)->LocalOnly = true;
     list.SaveToIni(db, kSection);
     EXPECT_TRUE(db.batches.empty());
@@ -289,7 +289,7 @@ TEST_F(ExamActivityDatabaseTest, TheSaveHookDecidesAndTheMediaFileIsStored)
     sound.close();
 
     TQ8OraDBIniFile db(m_session);
-    TQ8ExamActivityList list;
+    TQ8ExamActivityList list(&m_teacher);
     TQ8ExamActivity *act = addActivity(list, 3);
     TQ8ExamAnswer *recording = act->Answers().Items(0);
     recording->Answer = AnswerMedia::kRecordingTag + u"\r\nMIC_FILE_NAME=upload/s1.wav"_s;
@@ -322,7 +322,7 @@ TEST_F(ExamActivityDatabaseTest, ARowLockedElsewhereFailsTheSaveAndKeepsEverythi
 {
     // Rows another session can lock must be committed.
     TQ8OraDBIniFile db(m_session);
-    TQ8ExamActivityList list;
+    TQ8ExamActivityList list(&m_teacher);
     TQ8ExamActivity *act = addActivity(list, 1, kCommittedSheet);
     act->SaveToDatabase(db, kSection);
     db.Commit();
