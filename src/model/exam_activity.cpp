@@ -56,8 +56,9 @@ OleDate firstSet(std::initializer_list<OleDate> dates)
 
 } // namespace
 
-TQ8ExamActivity::TQ8ExamActivity(const SignedInTeacher *teacher)
-    : m_teacher(teacher), m_ownAnswers(std::make_unique<TQ8ExamAnswerList>(teacher)),
+TQ8ExamActivity::TQ8ExamActivity(const SignedInTeacher *teacher, const AnswerSaveHook *answerSaveHook)
+    : m_teacher(teacher), m_answerSaveHook(answerSaveHook),
+      m_ownAnswers(std::make_unique<TQ8ExamAnswerList>(teacher, answerSaveHook)),
       m_ownExamClass(std::make_unique<TQ8C_Class>()), m_answers(m_ownAnswers.get()),
       m_examClass(m_ownExamClass.get())
 {
@@ -68,7 +69,7 @@ TQ8ExamActivity::~TQ8ExamActivity() = default;
 
 std::unique_ptr<TQ8ExamActivity> TQ8ExamActivity::Create() const
 {
-    return std::make_unique<TQ8ExamActivity>(m_teacher);
+    return std::make_unique<TQ8ExamActivity>(m_teacher, m_answerSaveHook);
 }
 
 void TQ8ExamActivity::Clear()

@@ -7,16 +7,18 @@
 #include <memory>
 #include <vector>
 
+class AnswerSaveHook;
 class IniFile;
 struct SignedInTeacher;
 class TQ8ExamActivity;
 
 // The activities of one sheet; the list owns them and hands every activity it creates the
-// signed-in teacher its owner gave the list.
+// signed-in teacher and the answer-save hook its owner gave the list.
 class TQ8ExamActivityList
 {
 public:
-    explicit TQ8ExamActivityList(const SignedInTeacher *teacher = nullptr);
+    explicit TQ8ExamActivityList(const SignedInTeacher *teacher = nullptr,
+                                 const AnswerSaveHook *answerSaveHook = nullptr);
     virtual ~TQ8ExamActivityList();
     TQ8ExamActivityList(const TQ8ExamActivityList &) = delete;
     TQ8ExamActivityList &operator=(const TQ8ExamActivityList &) = delete;
@@ -43,5 +45,6 @@ public:
 
 private:
     const SignedInTeacher *m_teacher = nullptr;
+    const AnswerSaveHook *m_answerSaveHook = nullptr;
     std::vector<std::unique_ptr<TQ8ExamActivity>> m_items;
 };

@@ -11,7 +11,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TQ8ExamAnswer::TQ8ExamAnswer(const SignedInTeacher *teacher) : m_teacher(teacher)
+TQ8ExamAnswer::TQ8ExamAnswer(const SignedInTeacher *teacher, const AnswerSaveHook *saveHook)
+    : m_teacher(teacher), m_saveHook(saveHook)
 {
     Clear();
 }
@@ -110,7 +111,7 @@ void TQ8ExamAnswer::SaveToDatabase(IniFile &ini, const QString &)
     if (!Modified)
         return;
     SavedToDatabase = false;
-    if (!AnswerSaveHook::before(*this))
+    if (m_saveHook && !m_saveHook->before(*this))
         return;
     const Pending pending = pendingState();
     try {
@@ -119,10 +120,12 @@ void TQ8ExamAnswer::SaveToDatabase(IniFile &ini, const QString &)
         ApplySaved(db, int(db.ReadOutput(AnswerColumns::kIdOutput).toInteger()));
     } catch (...) {
         Restore(pending);
-        AnswerSaveHook::after(*this);
+        if (m_saveHook)
+            m_saveHook->after(*this);
         throw;
     }
-    AnswerSaveHook::after(*this);
+    if (m_saveHook)
+        m_saveHook->after(*this);
 }
 
 void TQ8ExamAnswer::ApplySaved(TOraDBIniFile &db, int rowId)

@@ -7,16 +7,18 @@
 #include <memory>
 #include <vector>
 
+class AnswerSaveHook;
 class IniFile;
 struct SignedInTeacher;
 class TQ8ExamAnswer;
 
-// The answers of one activity; the list owns them and hands every answer it creates the
-// signed-in teacher its owner gave the list.
+// The answers of one activity; the list owns them. Its owner hands it the signed-in
+// teacher and the answer-save hook, which the list passes on to every answer it creates
+// and to its database saves.
 class TQ8ExamAnswerList
 {
 public:
-    explicit TQ8ExamAnswerList(const SignedInTeacher *teacher = nullptr);
+    explicit TQ8ExamAnswerList(const SignedInTeacher *teacher = nullptr, const AnswerSaveHook *saveHook = nullptr);
     ~TQ8ExamAnswerList();
     TQ8ExamAnswerList(const TQ8ExamAnswerList &) = delete;
     TQ8ExamAnswerList &operator=(const TQ8ExamAnswerList &) = delete;
@@ -55,5 +57,6 @@ public:
 
 private:
     const SignedInTeacher *m_teacher = nullptr;
+    const AnswerSaveHook *m_saveHook = nullptr;
     std::vector<std::unique_ptr<TQ8ExamAnswer>> m_items;
 };

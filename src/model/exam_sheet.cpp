@@ -64,7 +64,8 @@ int totalTime(const Questions &questions, int fallback)
 
 } // namespace
 
-TQ8ExamSheet::TQ8ExamSheet(const SignedInTeacher *teacher) : Questions(teacher), Activities(teacher), m_teacher(teacher)
+TQ8ExamSheet::TQ8ExamSheet(const SignedInTeacher *teacher, const AnswerSaveHook *answerSaveHook)
+    : Questions(teacher), Activities(teacher, answerSaveHook), m_teacher(teacher), m_answerSaveHook(answerSaveHook)
 {
 }
 
@@ -72,7 +73,7 @@ TQ8ExamSheet::~TQ8ExamSheet() = default;
 
 std::unique_ptr<TQ8ExamSheet> TQ8ExamSheet::Create() const
 {
-    return std::make_unique<TQ8ExamSheet>(m_teacher);
+    return std::make_unique<TQ8ExamSheet>(m_teacher, m_answerSaveHook);
 }
 
 void TQ8ExamSheet::Clear()

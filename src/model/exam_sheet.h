@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class AnswerSaveHook;
 class IniFile;
 class QFont;
 struct SignedInTeacher;
@@ -22,7 +23,7 @@ class TOraDBIniFile;
 // loads and saves itself to the three ini containers; the database save writes the
 // header, then the questions and the activities, and leaves the commit to the caller.
 // The sheet stamps the signed-in teacher as its creator and hands the teacher to its
-// question and activity lists.
+// question and activity lists, the answer-save hook to its activity list.
 class TQ8ExamSheet
 {
 public:
@@ -37,7 +38,7 @@ public:
     static constexpr double kDefaultQuesScore = 10.0;
     static constexpr int kDefaultTimeLimitSeconds = 20;
 
-    explicit TQ8ExamSheet(const SignedInTeacher *teacher = nullptr);
+    explicit TQ8ExamSheet(const SignedInTeacher *teacher = nullptr, const AnswerSaveHook *answerSaveHook = nullptr);
     virtual ~TQ8ExamSheet();
     TQ8ExamSheet(const TQ8ExamSheet &) = delete;
     TQ8ExamSheet &operator=(const TQ8ExamSheet &) = delete;
@@ -146,5 +147,6 @@ private:
     void adoptChildren();
 
     const SignedInTeacher *m_teacher = nullptr;
+    const AnswerSaveHook *m_answerSaveHook = nullptr;
     QMutex m_recordLock;
 };

@@ -7,16 +7,17 @@
 #include <memory>
 #include <vector>
 
+class AnswerSaveHook;
 class IniFile;
 struct SignedInTeacher;
 class TQ8ExamSheet;
 
 // A list of exam sheets that owns them and hands every sheet it creates the signed-in
-// teacher its owner gave the list.
+// teacher and the answer-save hook its owner gave the list.
 class TQ8ExamSheetList
 {
 public:
-    explicit TQ8ExamSheetList(const SignedInTeacher *teacher = nullptr);
+    explicit TQ8ExamSheetList(const SignedInTeacher *teacher = nullptr, const AnswerSaveHook *answerSaveHook = nullptr);
     virtual ~TQ8ExamSheetList();
     TQ8ExamSheetList(const TQ8ExamSheetList &) = delete;
     TQ8ExamSheetList &operator=(const TQ8ExamSheetList &) = delete;
@@ -43,5 +44,6 @@ public:
 
 private:
     const SignedInTeacher *m_teacher = nullptr;
+    const AnswerSaveHook *m_answerSaveHook = nullptr;
     std::vector<std::unique_ptr<TQ8ExamSheet>> m_items;
 };
