@@ -176,16 +176,16 @@ void report(const char *what, const std::vector<double> &times, int count, const
 int answerCount(const TQ8ExamSheet &sheet)
 {
     int count = 0;
-    for (int i = 0; i < sheet.Activities.Count(); ++i)
-        count += sheet.Activities.Items(i)->Answers().Count();
+    for (const TQ8ExamActivity &activity : sheet.Activities)
+        count += activity.Answers().Count();
     return count;
 }
 
-void benchBinary(const Settings &settings)
+void benchBinary(const Settings &settings, const SignedInTeacher &teacher)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"sheet.bin"_s);
-    TQ8ExamSheet sheet;
+    TQ8ExamSheet sheet(&teacher);
     fillSheet(sheet, settings.questions);
     addActivity(sheet, settings.students);
     const int answers = answerCount(sheet);
@@ -196,7 +196,7 @@ void benchBinary(const Settings &settings)
             TBinaryIniFile ini(file, QIODevice::WriteOnly | QIODevice::Truncate);
             sheet.SaveToIni(ini, kSection);
         }));
-        TQ8ExamSheet loaded;
+        TQ8ExamSheet loaded(&teacher);
         loads.push_back(timed([&] {
             TBinaryIniFile ini(file, QIODevice::ReadOnly);
             loaded.LoadFromIni(ini, kSection);
@@ -210,7 +210,7 @@ void benchBinary(const Settings &settings)
     report("load", loads, answers);
 }
 
-void benchDatabase(const Settings &settings)
+void benchDatabase(const Settings &settings, const SignedInTeacher &teacher)
 {
     UnattendedDialogs dialogs;
     TOracleSession session(dialogs);
@@ -225,14 +225,14 @@ void benchDatabase(const Settings &settings)
     int answers = 0;
     for (int round = 0; round < settings.rounds; ++round) {
         TQ8OraDBIniFile db(session);
-        TQ8ExamSheet sheet;
+        TQ8ExamSheet sheet(&teacher);
         fillSheet(sheet, settings.questions);
         sheetSaves.push_back(timed([&] { sheet.SaveToDatabase(db, kSection); }));
         // The activity is run with the stored sheet: its answers name the stored questions.
         addActivity(sheet, settings.students);
         answers = answerCount(sheet);
         activitySaves.push_back(timed([&] { sheet.SaveToDatabase(db, kSection); }));
-        TQ8ExamSheet loaded;
+        TQ8ExamSheet loaded(&teacher);
         loads.push_back(timed([&] {
             db.OpenSection(TQ8ExamSheet::kDatabaseSection, u"sheets.load"_s, {u"sheetid"_s}, {sheet.Id});
             loaded.LoadFromIni(db, kSection);
@@ -255,11 +255,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const Settings settings = parseSettings(app);
-    signedInTeacher() = {kDemoTeacher, kDemoOrganisation, u"李明华"_s};
+    const SignedInTeacher teacher{kDemoTeacher, kDemoOrganisation, u"李明华"_s};
     try {
-        benchBinary(settings);
+        benchBinary(settings, teacher);
         if (settings.database)
-            benchDatabase(settings);
+            benchDatabase(settings, teacher);
     } catch (const LecternError &error) {
         std::fprintf(stderr, "sheet_bench: %s\n", error.what());
         return 1;

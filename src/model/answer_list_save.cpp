@@ -7,8 +7,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-AnswerListSave::AnswerListSave(TOraDBIniFile &db, std::vector<TQ8ExamAnswer *> answers)
-    : m_db(db), m_answers(std::move(answers))
+AnswerListSave::AnswerListSave(TOraDBIniFile &db, std::vector<TQ8ExamAnswer *> answers, const AnswerSaveHook *hook)
+    : m_db(db), m_answers(std::move(answers)), m_hook(hook)
 {
 }
 
@@ -35,19 +35,25 @@ void AnswerListSave::sendBatch(const std::vector<TQ8ExamAnswer *> &batch)
     std::vector<TQ8ExamAnswer *> rows;
     for (TQ8ExamAnswer *answer : batch) {
         answer->SavedToDatabase = false;
-        rows.push_back(AnswerSaveHook::before(*answer) ? answer : nullptr);
+        rows.push_back(!m_hook || m_hook->before(*answer) ? answer : nullptr);
     }
     if (rows.size() == 1)
         rows.push_back(nullptr);
     try {
         writeRows(rows);
     } catch (...) {
-        for (TQ8ExamAnswer *answer : batch)
-            AnswerSaveHook::after(*answer);
+        tellHook(batch);
         throw;
     }
+    tellHook(batch);
+}
+
+void AnswerListSave::tellHook(const std::vector<TQ8ExamAnswer *> &batch) const
+{
+    if (!m_hook)
+        return;
     for (TQ8ExamAnswer *answer : batch)
-        AnswerSaveHook::after(*answer);
+        m_hook->after(*answer);
 }
 
 void AnswerListSave::writeRows(const std::vector<TQ8ExamAnswer *> &rows)

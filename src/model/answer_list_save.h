@@ -4,28 +4,32 @@
 
 #include <vector>
 
+class AnswerSaveHook;
 class TOraDBIniFile;
 
 // One database save of an activity's modified answers, kBatchRows to a statement of array
 // binds. A batch of one answer is padded with an all-null row, because the server answers
-// the ids as an array only for two rows or more. The answer-save hook is asked for every
-// answer (a refused one goes as a null row) and told afterwards, also on failure. When a
-// batch fails, every answer of the save gets back the id and level it had, since the
-// caller rolls back what the earlier batches wrote.
+// the ids as an array only for two rows or more. The answer-save hook, when there is one,
+// is asked for every answer (a refused one goes as a null row) and told afterwards about
+// every answer of the batch, also on failure. When a batch fails, every answer of the save
+// gets back the id and level it had, since the caller rolls back what the earlier batches
+// wrote.
 class AnswerListSave
 {
 public:
     static constexpr int kBatchRows = 50;
     static inline const QString kStatement = QStringLiteral("answers.batch");
 
-    AnswerListSave(TOraDBIniFile &db, std::vector<TQ8ExamAnswer *> answers);
+    AnswerListSave(TOraDBIniFile &db, std::vector<TQ8ExamAnswer *> answers, const AnswerSaveHook *hook);
 
     void Run();
 
 private:
     void sendBatch(const std::vector<TQ8ExamAnswer *> &batch);
     void writeRows(const std::vector<TQ8ExamAnswer *> &rows);
+    void tellHook(const std::vector<TQ8ExamAnswer *> &batch) const;
 
     TOraDBIniFile &m_db;
     std::vector<TQ8ExamAnswer *> m_answers;
+    const AnswerSaveHook *m_hook = nullptr;
 };

@@ -1,54 +1,32 @@
 #include "model/answer_save_hook.h"
 
-#include <QMutex>
 #include <QMutexLocker>
 
-namespace AnswerSaveHook {
-
-namespace {
-
-QMutex &mutex()
+void AnswerSaveHook::install(Callback callback)
 {
-    static QMutex m;
-    return m;
+    QMutexLocker lock(&m_mutex);
+    m_callback = std::move(callback);
 }
 
-Callback &installed()
-{
-    static Callback callback;
-    return callback;
-}
-
-// A copy, so that the hook runs without the lock held.
-Callback current()
-{
-    QMutexLocker lock(&mutex());
-    return installed();
-}
-
-} // namespace
-
-void install(Callback callback)
-{
-    QMutexLocker lock(&mutex());
-    installed() = std::move(callback);
-}
-
-void remove()
+void AnswerSaveHook::remove()
 {
     install({});
 }
 
-bool before(TQ8ExamAnswer &answer)
+AnswerSaveHook::Callback AnswerSaveHook::current() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_callback;
+}
+
+bool AnswerSaveHook::before(TQ8ExamAnswer &answer) const
 {
     const Callback callback = current();
     return !callback || callback(answer, true);
 }
 
-void after(TQ8ExamAnswer &answer)
+void AnswerSaveHook::after(TQ8ExamAnswer &answer) const
 {
     if (const Callback callback = current())
         callback(answer, false);
 }
-
-} // namespace AnswerSaveHook

@@ -56,9 +56,11 @@ OleDate firstSet(std::initializer_list<OleDate> dates)
 
 } // namespace
 
-TQ8ExamActivity::TQ8ExamActivity()
-    : m_ownAnswers(std::make_unique<TQ8ExamAnswerList>()), m_ownExamClass(std::make_unique<TQ8C_Class>()),
-      m_answers(m_ownAnswers.get()), m_examClass(m_ownExamClass.get())
+TQ8ExamActivity::TQ8ExamActivity(const SignedInTeacher *teacher, const AnswerSaveHook *answerSaveHook)
+    : m_teacher(teacher), m_answerSaveHook(answerSaveHook),
+      m_ownAnswers(std::make_unique<TQ8ExamAnswerList>(teacher, answerSaveHook)),
+      m_ownExamClass(std::make_unique<TQ8C_Class>()), m_answers(m_ownAnswers.get()),
+      m_examClass(m_ownExamClass.get())
 {
     Clear();
 }
@@ -67,7 +69,7 @@ TQ8ExamActivity::~TQ8ExamActivity() = default;
 
 std::unique_ptr<TQ8ExamActivity> TQ8ExamActivity::Create() const
 {
-    return std::make_unique<TQ8ExamActivity>();
+    return std::make_unique<TQ8ExamActivity>(m_teacher, m_answerSaveHook);
 }
 
 void TQ8ExamActivity::Clear()
@@ -79,8 +81,9 @@ void TQ8ExamActivity::Clear()
     TypeName.clear();
     Memo = newGuid();
     CurrentQuestion = 0;
-    OrgId = int(signedInTeacher().orgId);
-    Creator = int(signedInTeacher().userId);
+    const SignedInTeacher &teacher = SignedInTeacher::orNobody(m_teacher);
+    OrgId = int(teacher.orgId);
+    Creator = int(teacher.userId);
     CreateDate = ServerNow();
     DataLevel = DataLevel::New;
     ExamStatus = 0;
@@ -183,11 +186,10 @@ void TQ8ExamActivity::SaveToDatabase(IniFile &ini, const QString &section)
     try {
         if (Modified && !writeActivityRow(db))
             return;
-        for (int i = 0; i < Answers().Count(); ++i) {
-            TQ8ExamAnswer *answer = Answers().Items(i);
-            if (answer->ActiveTestId != Id) {
-                answer->ActiveTestId = Id;
-                answer->SetModified(true);
+        for (TQ8ExamAnswer &answer : Answers()) {
+            if (answer.ActiveTestId != Id) {
+                answer.ActiveTestId = Id;
+                answer.SetModified(true);
             }
         }
         Answers().SaveToIni(ini, section + u"Answers"_s);
@@ -271,8 +273,7 @@ QString TQ8ExamActivity::TimeRangeText() const
 {
     OleDate start;
     OleDate end;
-    for (int i = 0; i < Answers().Count(); ++i) {
-        const TQ8ExamAnswer &answer = *Answers().Items(i);
+    for (const TQ8ExamAnswer &answer : Answers()) {
         const OleDate first = firstSet({answer.FirstAnsTime, answer.CreateDate});
         if (first != OleDate{} && (start == OleDate{} || first < start))
             start = first;

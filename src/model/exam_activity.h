@@ -7,7 +7,9 @@
 
 #include <memory>
 
+class AnswerSaveHook;
 class IniFile;
+struct SignedInTeacher;
 class TOraDBIniFile;
 class TQ8C_Class;
 class TQ8ExamAnswerList;
@@ -15,7 +17,8 @@ class TQ8ExamAnswerList;
 // One run of an exam sheet with one class: "随堂互动" or "随堂测试". It carries the answers
 // and a copy of the class as it was. Answers() and ExamClass() point by default at a list
 // and a class the activity owns; the session may point them at its own live objects,
-// which the activity then neither owns nor frees.
+// which the activity then neither owns nor frees. The activity stamps the signed-in
+// teacher as its creator and hands the teacher and the answer-save hook to its own list.
 class TQ8ExamActivity
 {
 public:
@@ -26,7 +29,7 @@ public:
     // What the server answers when an activity with the same Memo was already stored.
     static constexpr int kAlreadyUploaded = -555;
 
-    TQ8ExamActivity();
+    explicit TQ8ExamActivity(const SignedInTeacher *teacher = nullptr, const AnswerSaveHook *answerSaveHook = nullptr);
     virtual ~TQ8ExamActivity();
     TQ8ExamActivity(const TQ8ExamActivity &) = delete;
     TQ8ExamActivity &operator=(const TQ8ExamActivity &) = delete;
@@ -85,6 +88,8 @@ private:
     bool writeActivityRow(TOraDBIniFile &db);
     void tellServerEnded(TOraDBIniFile &db);
 
+    const SignedInTeacher *m_teacher = nullptr;
+    const AnswerSaveHook *m_answerSaveHook = nullptr;
     std::unique_ptr<TQ8ExamAnswerList> m_ownAnswers;
     std::unique_ptr<TQ8C_Class> m_ownExamClass;
     TQ8ExamAnswerList *m_answers = nullptr;

@@ -8,12 +8,16 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace StudentRecordContainer;
 
-TQ8ExamActivityList::TQ8ExamActivityList() = default;
+TQ8ExamActivityList::TQ8ExamActivityList(const SignedInTeacher *teacher, const AnswerSaveHook *answerSaveHook)
+    : m_teacher(teacher), m_answerSaveHook(answerSaveHook)
+{
+}
+
 TQ8ExamActivityList::~TQ8ExamActivityList() = default;
 
 TQ8ExamActivity *TQ8ExamActivityList::Add()
 {
-    auto activity = std::make_unique<TQ8ExamActivity>();
+    auto activity = std::make_unique<TQ8ExamActivity>(m_teacher, m_answerSaveHook);
     activity->DataLevel = DataLevel::New;
     return m_items.emplace_back(std::move(activity)).get();
 }

@@ -1,18 +1,24 @@
 #pragma once
 
+#include "model/record_iterator.h"
+
 #include <QString>
 
 #include <memory>
 #include <vector>
 
+class AnswerSaveHook;
 class IniFile;
+struct SignedInTeacher;
 class TQ8ExamActivity;
 
-// The activities of one sheet; the list owns them.
+// The activities of one sheet; the list owns them and hands every activity it creates the
+// signed-in teacher and the answer-save hook its owner gave the list.
 class TQ8ExamActivityList
 {
 public:
-    TQ8ExamActivityList();
+    explicit TQ8ExamActivityList(const SignedInTeacher *teacher = nullptr,
+                                 const AnswerSaveHook *answerSaveHook = nullptr);
     virtual ~TQ8ExamActivityList();
     TQ8ExamActivityList(const TQ8ExamActivityList &) = delete;
     TQ8ExamActivityList &operator=(const TQ8ExamActivityList &) = delete;
@@ -27,6 +33,8 @@ public:
     void Clear();
     int Count() const { return int(m_items.size()); }
     TQ8ExamActivity *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    auto begin() const { return RecordIterator(m_items.begin()); }
+    auto end() const { return RecordIterator(m_items.end()); }
 
     bool IsModified() const;
     void ClearModified(bool keep);
@@ -36,5 +44,7 @@ public:
     int SheetId = 0;
 
 private:
+    const SignedInTeacher *m_teacher = nullptr;
+    const AnswerSaveHook *m_answerSaveHook = nullptr;
     std::vector<std::unique_ptr<TQ8ExamActivity>> m_items;
 };

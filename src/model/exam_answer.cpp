@@ -11,7 +11,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TQ8ExamAnswer::TQ8ExamAnswer()
+TQ8ExamAnswer::TQ8ExamAnswer(const SignedInTeacher *teacher, const AnswerSaveHook *saveHook)
+    : m_teacher(teacher), m_saveHook(saveHook)
 {
     Clear();
 }
@@ -28,10 +29,11 @@ void TQ8ExamAnswer::Clear()
     IsRight = false;
     Score = 0;
     Memo.clear();
-    Orgid = int(signedInTeacher().orgId);
+    const SignedInTeacher &teacher = SignedInTeacher::orNobody(m_teacher);
+    Orgid = int(teacher.orgId);
     CreateDate = ServerNow();
     ActiveTestId = 0;
-    Creator = int(signedInTeacher().userId);
+    Creator = int(teacher.userId);
     DataLevel = DataLevel::Stored;
 }
 
@@ -109,7 +111,7 @@ void TQ8ExamAnswer::SaveToDatabase(IniFile &ini, const QString &)
     if (!Modified)
         return;
     SavedToDatabase = false;
-    if (!AnswerSaveHook::before(*this))
+    if (m_saveHook && !m_saveHook->before(*this))
         return;
     const Pending pending = pendingState();
     try {
@@ -118,10 +120,12 @@ void TQ8ExamAnswer::SaveToDatabase(IniFile &ini, const QString &)
         ApplySaved(db, int(db.ReadOutput(AnswerColumns::kIdOutput).toInteger()));
     } catch (...) {
         Restore(pending);
-        AnswerSaveHook::after(*this);
+        if (m_saveHook)
+            m_saveHook->after(*this);
         throw;
     }
-    AnswerSaveHook::after(*this);
+    if (m_saveHook)
+        m_saveHook->after(*this);
 }
 
 void TQ8ExamAnswer::ApplySaved(TOraDBIniFile &db, int rowId)

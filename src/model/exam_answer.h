@@ -6,17 +6,22 @@
 
 #include <QString>
 
+class AnswerSaveHook;
 class IniFile;
+struct SignedInTeacher;
 class TOraDBIniFile;
 
 // One student's answer to one question in one activity. An answer whose text names a
 // picture or a recording carries that file to the database after its row is written.
+// The list that creates an answer hands it the signed-in teacher, whom it stamps as its
+// creator, and the hook its database save asks; an answer made without them stamps nobody
+// and saves unasked.
 class TQ8ExamAnswer
 {
 public:
     static inline const QString kDatabaseSection = QStringLiteral("TQ8ExamAnswer");
 
-    TQ8ExamAnswer();
+    explicit TQ8ExamAnswer(const SignedInTeacher *teacher = nullptr, const AnswerSaveHook *saveHook = nullptr);
     virtual ~TQ8ExamAnswer() = default;
     TQ8ExamAnswer(const TQ8ExamAnswer &) = delete;
     TQ8ExamAnswer &operator=(const TQ8ExamAnswer &) = delete;
@@ -28,7 +33,8 @@ public:
     virtual void LoadFromIni(IniFile &ini, const QString &section);
     // With the database container: SaveToDatabase.
     virtual void SaveToIni(IniFile &ini, const QString &section);
-    // Only when Modified; asks the answer-save hook first. The caller commits.
+    // Only when Modified; asks the answer-save hook first (a refused answer is left as it
+    // is and the hook not told). The caller commits.
     virtual void SaveToDatabase(IniFile &ini, const QString &section);
 
     void SetModified(bool on);
@@ -68,4 +74,8 @@ public:
     bool Modified = false;
     bool SavedToDatabase = false; // the last database save wrote this answer
     ExamCommentList CommentList;
+
+private:
+    const SignedInTeacher *m_teacher = nullptr;
+    const AnswerSaveHook *m_saveHook = nullptr;
 };

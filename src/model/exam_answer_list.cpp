@@ -10,12 +10,16 @@
 
 using namespace StudentRecordContainer;
 
-TQ8ExamAnswerList::TQ8ExamAnswerList() = default;
+TQ8ExamAnswerList::TQ8ExamAnswerList(const SignedInTeacher *teacher, const AnswerSaveHook *saveHook)
+    : m_teacher(teacher), m_saveHook(saveHook)
+{
+}
+
 TQ8ExamAnswerList::~TQ8ExamAnswerList() = default;
 
 TQ8ExamAnswer *TQ8ExamAnswerList::Add()
 {
-    auto answer = std::make_unique<TQ8ExamAnswer>();
+    auto answer = std::make_unique<TQ8ExamAnswer>(m_teacher, m_saveHook);
     answer->DataLevel = DataLevel::New;
     return m_items.emplace_back(std::move(answer)).get();
 }
@@ -126,7 +130,7 @@ void TQ8ExamAnswerList::SaveToIni(IniFile &ini, const QString &section)
         for (const auto &answer : m_items)
             if (answer->Modified)
                 modified.push_back(answer.get());
-        AnswerListSave(*db, std::move(modified)).Run();
+        AnswerListSave(*db, std::move(modified), m_saveHook).Run();
         return;
     }
     saveList(ini, section, Count(), [this](int i) { return Items(i); });

@@ -1,18 +1,24 @@
 #pragma once
 
+#include "model/record_iterator.h"
+
 #include <QString>
 
 #include <memory>
 #include <vector>
 
+class AnswerSaveHook;
 class IniFile;
+struct SignedInTeacher;
 class TQ8ExamAnswer;
 
-// The answers of one activity; the list owns them.
+// The answers of one activity; the list owns them. Its owner hands it the signed-in
+// teacher and the answer-save hook, which the list passes on to every answer it creates
+// and to its database saves.
 class TQ8ExamAnswerList
 {
 public:
-    TQ8ExamAnswerList();
+    explicit TQ8ExamAnswerList(const SignedInTeacher *teacher = nullptr, const AnswerSaveHook *saveHook = nullptr);
     ~TQ8ExamAnswerList();
     TQ8ExamAnswerList(const TQ8ExamAnswerList &) = delete;
     TQ8ExamAnswerList &operator=(const TQ8ExamAnswerList &) = delete;
@@ -22,6 +28,8 @@ public:
     void Clear();
     int Count() const { return int(m_items.size()); }
     TQ8ExamAnswer *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    auto begin() const { return RecordIterator(m_items.begin()); }
+    auto end() const { return RecordIterator(m_items.end()); }
 
     // The first answer of the question and student (and of the activity unless
     // activityId is 0). A found one counts a re-answer; a missing one is added.
@@ -48,5 +56,7 @@ public:
     void SaveToIni(IniFile &ini, const QString &section);
 
 private:
+    const SignedInTeacher *m_teacher = nullptr;
+    const AnswerSaveHook *m_saveHook = nullptr;
     std::vector<std::unique_ptr<TQ8ExamAnswer>> m_items;
 };

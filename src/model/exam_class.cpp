@@ -52,10 +52,10 @@ void TQ8C_Class::Assign(const TQ8C_Class *source, bool withMembers)
     DataLevel = source->DataLevel;
     if (!withMembers)
         return;
-    for (int i = 0; i < source->Students.Count(); ++i)
-        Students.Add()->Assign(source->Students.Items(i));
-    for (int i = 0; i < source->StuGroups().Count(); ++i)
-        m_stuGroups->Add()->Assign(source->StuGroups().Items(i));
+    for (const TQ8CStudentInfo &student : source->Students)
+        Students.Add()->Assign(&student);
+    for (const TQ8StuGroup &group : source->StuGroups())
+        m_stuGroups->Add()->Assign(&group);
 }
 
 void TQ8C_Class::ReplaceGroups(std::unique_ptr<TQ8StuGroupList> groups)
@@ -162,12 +162,11 @@ bool TQ8C_Class::EnsureRadioSettings(ClassOperations *operations)
     if (!made)
         return false;
     StoreRadioSettings(*operations);
-    for (int i = 0; i < Students.Count(); ++i) {
-        TQ8CStudentInfo *student = Students.Items(i);
-        if (student->PodStatus.isEmpty())
+    for (TQ8CStudentInfo &student : Students) {
+        if (student.PodStatus.isEmpty())
             continue;
-        student->PodStatus = TQ8CStudentInfo::kPairAgain;
-        student->Modified = true;
+        student.PodStatus = TQ8CStudentInfo::kPairAgain;
+        student.Modified = true;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/record_iterator.h"
+
 #include <QString>
 
 #include <memory>
@@ -30,6 +32,8 @@ public:
 
     int Count() const { return int(m_items.size()); }
     TQ8ExamComment *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    auto begin() const { return RecordIterator(m_items.begin()); }
+    auto end() const { return RecordIterator(m_items.end()); }
     void Clear() { m_items.clear(); }
 
 private:

@@ -52,7 +52,7 @@ QString readBlobText(TOraDBIniFile &db, const QString &key, const QString &curre
 
 } // namespace
 
-TQ8ExamQuestion::TQ8ExamQuestion() = default;
+TQ8ExamQuestion::TQ8ExamQuestion(const SignedInTeacher *teacher) : m_teacher(teacher) {}
 
 TQ8ExamQuestion::~TQ8ExamQuestion()
 {
@@ -61,7 +61,7 @@ TQ8ExamQuestion::~TQ8ExamQuestion()
 
 std::unique_ptr<TQ8ExamQuestion> TQ8ExamQuestion::Create() const
 {
-    return std::make_unique<TQ8ExamQuestion>();
+    return std::make_unique<TQ8ExamQuestion>(m_teacher);
 }
 
 void TQ8ExamQuestion::Clear()
@@ -71,8 +71,8 @@ void TQ8ExamQuestion::Clear()
     std::unique_ptr<QMutex> lock = std::move(m_recordLock);
     const TQ8ExamQuestion defaults;
     Assign(&defaults);
-    Orgid = int(signedInTeacher().orgId);
-    Creator = int(signedInTeacher().userId);
+    Orgid = int(Teacher().orgId);
+    Creator = int(Teacher().userId);
     CreateDate = ServerNow();
     Modified = modified;
     m_recordLock = std::move(lock);
@@ -265,7 +265,7 @@ void TQ8ExamQuestion::saveToSheet(TOraDBIniFile &db)
     if (DataLevel == DataLevel::Deleted)
         return;
     db.ExecuteSection(u"TQ8ExamQuestion"_s, kSheetAfterSaveStatement, {u"id"_s, u"userid"_s},
-                      {savedId, signedInTeacher().userId});
+                      {savedId, Teacher().userId});
     applyIdAfterInsert(savedId);
 }
 
@@ -324,6 +324,11 @@ void TQ8ExamQuestion::DeleteMediaFile()
         return;
     if (QFile::remove(MediaFile))
         MediaFile.clear();
+}
+
+const SignedInTeacher &TQ8ExamQuestion::Teacher() const
+{
+    return SignedInTeacher::orNobody(m_teacher);
 }
 
 bool TQ8ExamQuestion::Lock(int timeoutMs)

@@ -12,11 +12,14 @@
 
 class IniFile;
 class QMutex;
+struct SignedInTeacher;
 class TOraDBIniFile;
 
 // One question of an exam sheet or of the question library: the record that loads and
 // saves itself to the three ini containers and carries its pending database operation.
-// Knowledge points and attachments beyond the media file text live elsewhere.
+// Knowledge points and attachments beyond the media file text live elsewhere. The list
+// that creates a question hands it the signed-in teacher, whom it stamps as its creator
+// and names to the server when it saves.
 class TQ8ExamQuestion
 {
 public:
@@ -28,7 +31,7 @@ public:
     // post-processing files new questions under it.
     static inline int LibrarySchoolId = 0;
 
-    TQ8ExamQuestion();
+    explicit TQ8ExamQuestion(const SignedInTeacher *teacher = nullptr);
     virtual ~TQ8ExamQuestion();
     TQ8ExamQuestion(const TQ8ExamQuestion &) = delete;
     TQ8ExamQuestion &operator=(const TQ8ExamQuestion &) = delete;
@@ -57,6 +60,9 @@ public:
 
     bool Lock(int timeoutMs);
     void Unlock();
+
+    // The teacher given at construction, or nobody.
+    const SignedInTeacher &Teacher() const;
 
     // Persisted fields.
     int Id = 0;
@@ -115,5 +121,6 @@ private:
     void saveToLibrary(TOraDBIniFile &db);
     void applyIdAfterInsert(int newId);
 
+    const SignedInTeacher *m_teacher = nullptr;
     std::unique_ptr<QMutex> m_recordLock;
 };

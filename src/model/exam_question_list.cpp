@@ -16,10 +16,9 @@ const QString kItemSectionSuffix = u"Item"_s;
 
 } // namespace
 
-TQ8ExamQuestionList::~TQ8ExamQuestionList()
-{
-    Clear();
-}
+TQ8ExamQuestionList::TQ8ExamQuestionList(const SignedInTeacher *teacher) : m_teacher(teacher) {}
+
+TQ8ExamQuestionList::~TQ8ExamQuestionList() = default;
 
 void TQ8ExamQuestionList::LoadFromIni(IniFile &ini, const QString &section)
 {
@@ -57,17 +56,11 @@ void TQ8ExamQuestionList::SaveToDatabase(IniFile &ini)
 
 TQ8ExamQuestion *TQ8ExamQuestionList::Add()
 {
-    auto *question = new TQ8ExamQuestion;
+    auto question = std::make_unique<TQ8ExamQuestion>(m_teacher);
     question->Clear();
     question->Id = nextTemporaryId();
     question->DataLevel = DataLevel::New;
-    m_items.push_back(question);
-    return question;
-}
-
-void TQ8ExamQuestionList::Append(TQ8ExamQuestion *question)
-{
-    m_items.push_back(question);
+    return m_items.emplace_back(std::move(question)).get();
 }
 
 int TQ8ExamQuestionList::nextTemporaryId()
@@ -81,52 +74,50 @@ int TQ8ExamQuestionList::nextTemporaryId()
 
 bool TQ8ExamQuestionList::idInUse(int id) const
 {
-    const auto hasId = [id](const TQ8ExamQuestion *question) { return question->Id == id; };
+    const auto hasId = [id](const auto &question) { return question->Id == id; };
     return std::any_of(m_items.begin(), m_items.end(), hasId) || std::any_of(m_deleted.begin(), m_deleted.end(), hasId);
 }
 
 TQ8ExamQuestion *TQ8ExamQuestionList::FindByQno(int qno) const
 {
-    const auto found = std::find_if(m_items.begin(), m_items.end(), [qno](auto *q) { return q->Qno == qno; });
-    return found == m_items.end() ? nullptr : *found;
+    const auto found = std::find_if(m_items.begin(), m_items.end(), [qno](const auto &q) { return q->Qno == qno; });
+    return found == m_items.end() ? nullptr : found->get();
 }
 
 TQ8ExamQuestion *TQ8ExamQuestionList::FindById(int id) const
 {
-    const auto found = std::find_if(m_items.begin(), m_items.end(), [id](auto *q) { return q->Id == id; });
-    return found == m_items.end() ? nullptr : *found;
+    const auto found = std::find_if(m_items.begin(), m_items.end(), [id](const auto &q) { return q->Id == id; });
+    return found == m_items.end() ? nullptr : found->get();
 }
 
 void TQ8ExamQuestionList::Delete(int index)
 {
     CollectDeleted = true;
-    TQ8ExamQuestion *question = m_items.at(size_t(index));
+    std::unique_ptr<TQ8ExamQuestion> question = std::move(m_items.at(size_t(index)));
     m_items.erase(m_items.begin() + index);
-    if (m_current == question)
+    if (m_current == question.get())
         m_current = nullptr;
     if (question->DataLevel == DataLevel::New) {
-        release(question);
+        question.reset();
     } else {
         question->DataLevel = DataLevel::Deleted;
         question->Modified = true;
-        m_deleted.push_back(question);
+        m_deleted.push_back(std::move(question));
     }
     CollectDeleted = false;
 }
 
 bool TQ8ExamQuestionList::IsModified() const
 {
-    return !m_deleted.empty() || std::any_of(m_items.begin(), m_items.end(), [](auto *q) { return q->Modified; });
+    return !m_deleted.empty() || std::any_of(m_items.begin(), m_items.end(), [](const auto &q) { return q->Modified; });
 }
 
 void TQ8ExamQuestionList::ClearModified(bool keep)
 {
     if (keep)
         return;
-    for (TQ8ExamQuestion *question : m_items)
+    for (const auto &question : m_items)
         question->Modified = false;
-    for (TQ8ExamQuestion *question : m_deleted)
-        release(question);
     m_deleted.clear();
 }
 
@@ -145,7 +136,7 @@ void TQ8ExamQuestionList::Renumber()
 
 void TQ8ExamQuestionList::SortByErrorRate()
 {
-    std::stable_sort(m_items.begin(), m_items.end(), [](const TQ8ExamQuestion *a, const TQ8ExamQuestion *b) {
+    std::stable_sort(m_items.begin(), m_items.end(), [](const auto &a, const auto &b) {
         if (a->ErrorRate != b->ErrorRate)
             return a->ErrorRate > b->ErrorRate;
         return a->Qno < b->Qno;
@@ -154,24 +145,13 @@ void TQ8ExamQuestionList::SortByErrorRate()
 
 void TQ8ExamQuestionList::RestoreOrder()
 {
-    std::stable_sort(m_items.begin(), m_items.end(), [](const TQ8ExamQuestion *a, const TQ8ExamQuestion *b) {
-        return a->ListPosition < b->ListPosition;
-    });
+    std::stable_sort(m_items.begin(), m_items.end(),
+                     [](const auto &a, const auto &b) { return a->ListPosition < b->ListPosition; });
 }
 
 void TQ8ExamQuestionList::Clear()
 {
-    for (TQ8ExamQuestion *question : m_items)
-        release(question);
-    for (TQ8ExamQuestion *question : m_deleted)
-        release(question);
     m_items.clear();
     m_deleted.clear();
     m_current = nullptr;
-}
-
-void TQ8ExamQuestionList::release(TQ8ExamQuestion *question) const
-{
-    if (OwnsItems)
-        delete question;
 }

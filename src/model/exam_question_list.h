@@ -1,21 +1,25 @@
 #pragma once
 
+#include "model/record_iterator.h"
+
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class IniFile;
+struct SignedInTeacher;
 class TOraDBIniFile;
 class TQ8ExamQuestion;
 
-// The ordered questions of one exam sheet. The main list of a sheet owns its questions;
-// view lists (OwnsItems false) only point at them. New questions get negative temporary
-// ids, which can never collide with the positive ids of stored rows; the database save
-// replaces them and moves sub-questions' PID along with their parent.
+// The ordered questions of one exam sheet; the list owns them and hands every question it
+// creates the signed-in teacher its owner gave the list. New questions get negative
+// temporary ids, which can never collide with the positive ids of stored rows; the
+// database save replaces them and moves sub-questions' PID along with their parent.
 class TQ8ExamQuestionList
 {
 public:
-    explicit TQ8ExamQuestionList(bool ownsItems = true) : OwnsItems(ownsItems) {}
+    explicit TQ8ExamQuestionList(const SignedInTeacher *teacher = nullptr);
     virtual ~TQ8ExamQuestionList();
     TQ8ExamQuestionList(const TQ8ExamQuestionList &) = delete;
     TQ8ExamQuestionList &operator=(const TQ8ExamQuestionList &) = delete;
@@ -27,8 +31,6 @@ public:
     virtual void SaveToIni(IniFile &ini, const QString &section);
     // A cleared question with a new temporary id and DataLevel New, appended.
     virtual TQ8ExamQuestion *Add();
-    // For view lists: appends a question owned elsewhere.
-    void Append(TQ8ExamQuestion *question);
 
     // Deleted questions, then the modified sheet questions in batches, then the rest one
     // by one. Nothing is committed; on a failure every question keeps its pending id,
@@ -36,12 +38,14 @@ public:
     void SaveToDatabase(IniFile &ini);
 
     int Count() const { return int(m_items.size()); }
-    TQ8ExamQuestion *Items(int index) const { return m_items.at(size_t(index)); }
+    TQ8ExamQuestion *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    auto begin() const { return RecordIterator(m_items.begin()); }
+    auto end() const { return RecordIterator(m_items.end()); }
     TQ8ExamQuestion *FindByQno(int qno) const;
     TQ8ExamQuestion *FindById(int id) const;
     TQ8ExamQuestion *Current() const { return m_current; }
     void SetCurrent(TQ8ExamQuestion *question) { m_current = question; }
-    const std::vector<TQ8ExamQuestion *> &DeletedItems() const { return m_deleted; }
+    const std::vector<std::unique_ptr<TQ8ExamQuestion>> &DeletedItems() const { return m_deleted; }
 
     // A new question that was never stored is destroyed; any other is marked deleted
     // and kept in DeletedItems for the next save.
@@ -59,14 +63,13 @@ public:
 
     int Counter = 0; // temporary ids handed out; the last one is -Counter
     bool CollectDeleted = false;
-    const bool OwnsItems;
 
 private:
     int nextTemporaryId();
     bool idInUse(int id) const;
-    void release(TQ8ExamQuestion *question) const;
 
-    std::vector<TQ8ExamQuestion *> m_items;
-    std::vector<TQ8ExamQuestion *> m_deleted;
+    const SignedInTeacher *m_teacher = nullptr;
+    std::vector<std::unique_ptr<TQ8ExamQuestion>> m_items;
+    std::vector<std::unique_ptr<TQ8ExamQuestion>> m_deleted;
     TQ8ExamQuestion *m_current = nullptr;
 };

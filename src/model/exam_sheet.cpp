@@ -49,25 +49,31 @@ QVariant idFilter(const QList<int> &ids)
     return values;
 }
 
-template <typename Predicate>
-bool anyQuestion(const TQ8ExamQuestionList &questions, Predicate predicate)
+// The time of the questions; composite parents do not count, the others without a limit
+// of their own take the fallback.
+template <typename Questions>
+int totalTime(const Questions &questions, int fallback)
 {
-    for (int i = 0; i < questions.Count(); ++i) {
-        if (predicate(*questions.Items(i)))
-            return true;
+    int total = 0;
+    for (const TQ8ExamQuestion &question : questions) {
+        if (!question.IsMain)
+            total += question.TimeLimit > 0 ? question.TimeLimit : fallback;
     }
-    return false;
+    return total;
 }
 
 } // namespace
 
-TQ8ExamSheet::TQ8ExamSheet() = default;
+TQ8ExamSheet::TQ8ExamSheet(const SignedInTeacher *teacher, const AnswerSaveHook *answerSaveHook)
+    : Questions(teacher), Activities(teacher, answerSaveHook), m_teacher(teacher), m_answerSaveHook(answerSaveHook)
+{
+}
 
 TQ8ExamSheet::~TQ8ExamSheet() = default;
 
 std::unique_ptr<TQ8ExamSheet> TQ8ExamSheet::Create() const
 {
-    return std::make_unique<TQ8ExamSheet>();
+    return std::make_unique<TQ8ExamSheet>(m_teacher, m_answerSaveHook);
 }
 
 void TQ8ExamSheet::Clear()
@@ -78,9 +84,10 @@ void TQ8ExamSheet::Clear()
     const TQ8ExamSheet defaults;
     assignHeader(defaults);
     CreateDate = ServerNow();
-    Orgid = int(signedInTeacher().orgId);
-    Creator = int(signedInTeacher().userId);
-    CreatorName = signedInTeacher().realName;
+    const SignedInTeacher &teacher = SignedInTeacher::orNobody(m_teacher);
+    Orgid = int(teacher.orgId);
+    Creator = int(teacher.userId);
+    CreatorName = teacher.realName;
     QuesTypeOverride.clear();
     PageNo.clear();
     PageCount.clear();
@@ -105,8 +112,8 @@ void TQ8ExamSheet::Assign(const TQ8ExamSheet *source, bool withQuestions)
     LockPassword = source->LockPassword;
     if (!withQuestions)
         return;
-    for (int i = 0; i < source->Questions.Count(); ++i)
-        Questions.Add()->Assign(source->Questions.Items(i));
+    for (const TQ8ExamQuestion &question : source->Questions)
+        Questions.Add()->Assign(&question);
 }
 
 void TQ8ExamSheet::assignHeader(const TQ8ExamSheet &source)
@@ -269,15 +276,13 @@ void TQ8ExamSheet::writeHeaderRow(TOraDBIniFile &db)
 // Questions and activities that do not point at this sheet yet are written with its id.
 void TQ8ExamSheet::adoptChildren()
 {
-    for (int i = 0; i < Questions.Count(); ++i) {
-        TQ8ExamQuestion &question = *Questions.Items(i);
+    for (TQ8ExamQuestion &question : Questions) {
         if (question.ExamSheetId != Id) {
             question.ExamSheetId = Id;
             question.Modified = true;
         }
     }
-    for (int i = 0; i < Activities.Count(); ++i) {
-        TQ8ExamActivity &activity = *Activities.Items(i);
+    for (TQ8ExamActivity &activity : Activities) {
         if (activity.SheetID != Id) {
             activity.SheetID = Id;
             activity.SetModified(true);
@@ -308,12 +313,12 @@ void TQ8ExamSheet::ClearModified(bool keep)
 void TQ8ExamSheet::MarkAsNew()
 {
     DataLevel = DataLevel::New;
-    Creator = int(signedInTeacher().userId);
-    CreatorName = signedInTeacher().realName;
+    const SignedInTeacher &teacher = SignedInTeacher::orNobody(m_teacher);
+    Creator = int(teacher.userId);
+    CreatorName = teacher.realName;
     CreateDate = ServerNow();
     Modified = true;
-    for (int i = 0; i < Questions.Count(); ++i) {
-        TQ8ExamQuestion &question = *Questions.Items(i);
+    for (TQ8ExamQuestion &question : Questions) {
         if (question.DataLevel == DataLevel::Deleted)
             continue;
         question.DataLevel = DataLevel::New;
@@ -324,8 +329,7 @@ void TQ8ExamSheet::MarkAsNew()
 double TQ8ExamSheet::TotalScore() const
 {
     double total = 0;
-    for (int i = 0; i < Questions.Count(); ++i) {
-        const TQ8ExamQuestion &question = *Questions.Items(i);
+    for (const TQ8ExamQuestion &question : Questions) {
         if (!question.IsMain)
             total += question.Score > 0 ? question.Score : QuesScore;
     }
@@ -334,25 +338,12 @@ double TQ8ExamSheet::TotalScore() const
 
 int TQ8ExamSheet::TotalTime() const
 {
-    int total = 0;
-    for (int i = 0; i < Questions.Count(); ++i) {
-        const TQ8ExamQuestion &question = *Questions.Items(i);
-        if (!question.IsMain)
-            total += question.TimeLimit > 0 ? question.TimeLimit : DefTimeLimit;
-    }
-    return total;
+    return totalTime(Questions, DefTimeLimit);
 }
 
 int TQ8ExamSheet::CurrentSetTime() const
 {
-    const int fallback = DefTimeLimit > 0 ? DefTimeLimit : kDefaultTimeLimitSeconds;
-    int total = 0;
-    for (int i = 0; i < CurrentSet.Count(); ++i) {
-        const TQ8ExamQuestion &question = *CurrentSet.Items(i);
-        if (!question.IsMain)
-            total += question.TimeLimit > 0 ? question.TimeLimit : fallback;
-    }
-    return total;
+    return totalTime(CurrentSet, DefTimeLimit > 0 ? DefTimeLimit : kDefaultTimeLimitSeconds);
 }
 
 QString TQ8ExamSheet::DurationText(int seconds)
@@ -373,8 +364,8 @@ void TQ8ExamSheet::Measure(const QFont &canvas)
     const int height = SheetLayout::boxHeight(metrics, DisplayText, SheetLayout::kSheetPadding);
     LayoutRect = QRect(QPoint(0, 0), QPoint(SheetLayout::kWidth, height));
     int top = height;
-    for (int i = 0; i < Questions.Count(); ++i)
-        SheetLayout::measureQuestion(*Questions.Items(i), top, metrics);
+    for (TQ8ExamQuestion &question : Questions)
+        SheetLayout::measureQuestion(question, top, metrics);
 }
 
 void TQ8ExamSheet::MarkPages(int n)
@@ -403,16 +394,15 @@ void TQ8ExamSheet::BuildCompositeSet()
     if (!parent || !parent->IsMain)
         return;
     CurrentSet.Append(parent);
-    for (int i = 0; i < Questions.Count(); ++i) {
-        TQ8ExamQuestion *question = Questions.Items(i);
-        if (question != parent && question->PID == parent->Id)
-            CurrentSet.Append(question);
+    for (TQ8ExamQuestion &question : Questions) {
+        if (&question != parent && question.PID == parent->Id)
+            CurrentSet.Append(&question);
     }
 }
 
 bool TQ8ExamSheet::HasMultiCharAnswers() const
 {
-    return anyQuestion(Questions, [](const TQ8ExamQuestion &q) {
+    return std::any_of(Questions.begin(), Questions.end(), [](const TQ8ExamQuestion &q) {
         return q.QuestionType == QuestionType::Multiple || q.QuestionType > kLastKeyType ||
                Gbk::byteLength(q.Answer) > 1;
     });
@@ -420,12 +410,13 @@ bool TQ8ExamSheet::HasMultiCharAnswers() const
 
 bool TQ8ExamSheet::HasFreeTextQuestions() const
 {
-    return anyQuestion(Questions, [](const TQ8ExamQuestion &q) { return q.QuestionType > kLastKeyType; });
+    return std::any_of(Questions.begin(), Questions.end(),
+                       [](const TQ8ExamQuestion &q) { return q.QuestionType > kLastKeyType; });
 }
 
 bool TQ8ExamSheet::HasAttachments() const
 {
-    return anyQuestion(Questions, [](const TQ8ExamQuestion &q) {
+    return std::any_of(Questions.begin(), Questions.end(), [](const TQ8ExamQuestion &q) {
         return q.MediaFile.contains(TQ8ExamQuestion::kAttachmentTagStart);
     });
 }

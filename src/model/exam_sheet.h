@@ -4,6 +4,7 @@
 #include "model/data_level.h"
 #include "model/exam_activity_list.h"
 #include "model/exam_question_list.h"
+#include "model/question_view.h"
 
 #include <QList>
 #include <QMutex>
@@ -12,13 +13,17 @@
 
 #include <memory>
 
+class AnswerSaveHook;
 class IniFile;
 class QFont;
+struct SignedInTeacher;
 class TOraDBIniFile;
 
 // An exam sheet: its header, the questions it owns and the activities run with it. It
 // loads and saves itself to the three ini containers; the database save writes the
 // header, then the questions and the activities, and leaves the commit to the caller.
+// The sheet stamps the signed-in teacher as its creator and hands the teacher to its
+// question and activity lists, the answer-save hook to its activity list.
 class TQ8ExamSheet
 {
 public:
@@ -33,7 +38,7 @@ public:
     static constexpr double kDefaultQuesScore = 10.0;
     static constexpr int kDefaultTimeLimitSeconds = 20;
 
-    TQ8ExamSheet();
+    explicit TQ8ExamSheet(const SignedInTeacher *teacher = nullptr, const AnswerSaveHook *answerSaveHook = nullptr);
     virtual ~TQ8ExamSheet();
     TQ8ExamSheet(const TQ8ExamSheet &) = delete;
     TQ8ExamSheet &operator=(const TQ8ExamSheet &) = delete;
@@ -114,7 +119,7 @@ public:
     TQ8ExamQuestionList Questions;
     TQ8ExamActivityList Activities;
     // The questions the session shows together; owned by Questions.
-    TQ8ExamQuestionList CurrentSet{false};
+    QuestionView CurrentSet;
 
     // Transient.
     bool Modified = false;
@@ -141,5 +146,7 @@ private:
     void writeHeaderRow(TOraDBIniFile &db);
     void adoptChildren();
 
+    const SignedInTeacher *m_teacher = nullptr;
+    const AnswerSaveHook *m_answerSaveHook = nullptr;
     QMutex m_recordLock;
 };

@@ -19,7 +19,10 @@ QString itemSection(const QString &section, int index)
 
 } // namespace
 
-TQ8ExamSheetList::TQ8ExamSheetList() = default;
+TQ8ExamSheetList::TQ8ExamSheetList(const SignedInTeacher *teacher, const AnswerSaveHook *answerSaveHook)
+    : m_teacher(teacher), m_answerSaveHook(answerSaveHook)
+{
+}
 
 TQ8ExamSheetList::~TQ8ExamSheetList() = default;
 
@@ -46,7 +49,7 @@ void TQ8ExamSheetList::SaveToIni(IniFile &ini, const QString &section)
 
 TQ8ExamSheet *TQ8ExamSheetList::Add()
 {
-    m_items.push_back(std::make_unique<TQ8ExamSheet>());
+    m_items.push_back(std::make_unique<TQ8ExamSheet>(m_teacher, m_answerSaveHook));
     return m_items.back().get();
 }
 

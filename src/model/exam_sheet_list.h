@@ -1,18 +1,23 @@
 #pragma once
 
+#include "model/record_iterator.h"
+
 #include <QString>
 
 #include <memory>
 #include <vector>
 
+class AnswerSaveHook;
 class IniFile;
+struct SignedInTeacher;
 class TQ8ExamSheet;
 
-// A list of exam sheets that owns them.
+// A list of exam sheets that owns them and hands every sheet it creates the signed-in
+// teacher and the answer-save hook its owner gave the list.
 class TQ8ExamSheetList
 {
 public:
-    TQ8ExamSheetList();
+    explicit TQ8ExamSheetList(const SignedInTeacher *teacher = nullptr, const AnswerSaveHook *answerSaveHook = nullptr);
     virtual ~TQ8ExamSheetList();
     TQ8ExamSheetList(const TQ8ExamSheetList &) = delete;
     TQ8ExamSheetList &operator=(const TQ8ExamSheetList &) = delete;
@@ -28,6 +33,8 @@ public:
     void Clear();
     int Count() const { return int(m_items.size()); }
     TQ8ExamSheet *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    auto begin() const { return RecordIterator(m_items.begin()); }
+    auto end() const { return RecordIterator(m_items.end()); }
 
     bool IsModified() const;
     // Without keep every modified sheet is cleared.
@@ -36,5 +43,7 @@ public:
     void PrepareUpload(bool on);
 
 private:
+    const SignedInTeacher *m_teacher = nullptr;
+    const AnswerSaveHook *m_answerSaveHook = nullptr;
     std::vector<std::unique_ptr<TQ8ExamSheet>> m_items;
 };

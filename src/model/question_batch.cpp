@@ -32,7 +32,7 @@ QuestionBatch::NewIds QuestionBatch::Send(TOraDBIniFile &db, const std::vector<T
     for (TQ8ExamQuestion *question : questions) {
         question->NormalizeForSave();
         QuestionBinds row = QuestionColumns::sheetRow(*question);
-        row.add(u"userid"_s, signedInTeacher().userId);
+        row.add(u"userid"_s, question->Teacher().userId);
         row.add(u"update_kp"_s, 0);
         if (names.isEmpty()) {
             names = row.names;

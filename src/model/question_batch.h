@@ -8,9 +8,9 @@
 class TOraDBIniFile;
 class TQ8ExamQuestion;
 
-// Saves up to kMaxRows sheet questions in one statement of array binds. A single
-// question is padded with an all-null row, which the server skips, because the server
-// answers the ids as an array only for two rows or more.
+// Saves up to kMaxRows sheet questions in one statement of array binds, each row naming
+// its question's teacher. A single question is padded with an all-null row, which the
+// server skips, because the server answers the ids as an array only for two rows or more.
 class QuestionBatch
 {
 public:

@@ -6,11 +6,24 @@
 
 #include <algorithm>
 
-QuestionListSave::QuestionListSave(TOraDBIniFile &db, const std::vector<TQ8ExamQuestion *> &items,
-                                         const std::vector<TQ8ExamQuestion *> &deleted)
-    : m_db(db), m_items(items), m_deleted(deleted)
+namespace {
+
+std::vector<TQ8ExamQuestion *> pointers(const std::vector<std::unique_ptr<TQ8ExamQuestion>> &questions)
 {
-    for (const auto *list : {&items, &deleted}) {
+    std::vector<TQ8ExamQuestion *> result;
+    result.reserve(questions.size());
+    for (const auto &question : questions)
+        result.push_back(question.get());
+    return result;
+}
+
+} // namespace
+
+QuestionListSave::QuestionListSave(TOraDBIniFile &db, const std::vector<std::unique_ptr<TQ8ExamQuestion>> &items,
+                                   const std::vector<std::unique_ptr<TQ8ExamQuestion>> &deleted)
+    : m_db(db), m_items(pointers(items)), m_deleted(pointers(deleted))
+{
+    for (const auto *list : {&m_items, &m_deleted}) {
         for (TQ8ExamQuestion *question : *list)
             m_pending.push_back({question, question->Id, question->DataLevel, question->PID});
     }

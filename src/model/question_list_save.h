@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -16,8 +17,8 @@ class TQ8ExamQuestion;
 class QuestionListSave
 {
 public:
-    QuestionListSave(TOraDBIniFile &db, const std::vector<TQ8ExamQuestion *> &items,
-                        const std::vector<TQ8ExamQuestion *> &deleted);
+    QuestionListSave(TOraDBIniFile &db, const std::vector<std::unique_ptr<TQ8ExamQuestion>> &items,
+                     const std::vector<std::unique_ptr<TQ8ExamQuestion>> &deleted);
 
     void Run();
 
@@ -37,8 +38,8 @@ private:
     void restore();
 
     TOraDBIniFile &m_db;
-    const std::vector<TQ8ExamQuestion *> &m_items;
-    const std::vector<TQ8ExamQuestion *> &m_deleted;
+    std::vector<TQ8ExamQuestion *> m_items;
+    std::vector<TQ8ExamQuestion *> m_deleted;
     std::vector<Pending> m_pending;
     std::set<TQ8ExamQuestion *> m_written;
     std::vector<TQ8ExamQuestion *> m_writeAgain;

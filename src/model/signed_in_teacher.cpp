@@ -1,7 +1,7 @@
 #include "model/signed_in_teacher.h"
 
-SignedInTeacher &signedInTeacher()
+const SignedInTeacher &SignedInTeacher::orNobody(const SignedInTeacher *teacher)
 {
-    static SignedInTeacher teacher;
-    return teacher;
+    static const SignedInTeacher nobody;
+    return teacher ? *teacher : nobody;
 }

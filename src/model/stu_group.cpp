@@ -69,8 +69,8 @@ void TQ8StuGroup::ClearModified(bool keep)
 {
     SetModified(keep);
     if (m_childGroups)
-        for (int i = 0; i < m_childGroups->Count(); ++i)
-            m_childGroups->Items(i)->ClearModified(keep);
+        for (TQ8StuGroup &child : *m_childGroups)
+            child.ClearModified(keep);
 }
 
 bool TQ8StuGroup::HasPendingUpload() const
@@ -153,12 +153,11 @@ void TQ8StuGroup::loadChildrenFromIni(IniFile &ini, const QString &section)
 {
     GroupStuRels.LoadFromIni(ini, section + u"GroupStuRels"_s);
     m_childGroups->LoadFromIni(ini, section + u"ChildGroups"_s);
-    for (int i = 0; i < m_childGroups->Count(); ++i) {
-        const TQ8StuGroup *child = m_childGroups->Items(i);
-        if (child->IsDeleted())
+    for (const TQ8StuGroup &child : *m_childGroups) {
+        if (child.IsDeleted())
             continue;
-        for (int r = 0; r < child->GroupStuRels.Count(); ++r)
-            m_allStuGrpRelList->Append(child->GroupStuRels.Shared(r));
+        for (int r = 0; r < child.GroupStuRels.Count(); ++r)
+            m_allStuGrpRelList->Append(child.GroupStuRels.Shared(r));
     }
 }
 
@@ -166,9 +165,9 @@ TQ8StuGroup *TQ8StuGroup::treeGroup(int id)
 {
     if (Id == id)
         return this;
-    for (int i = 0; i < m_childGroups->Count(); ++i)
-        if (m_childGroups->Items(i)->Id == id)
-            return m_childGroups->Items(i);
+    for (TQ8StuGroup &child : *m_childGroups)
+        if (child.Id == id)
+            return &child;
     return nullptr;
 }
 
@@ -211,29 +210,26 @@ void TQ8StuGroup::SaveToDatabase(IniFile &ini, const QString &section)
     if (DataLevel != DataLevel::NewDeleted && !(DataLevel == DataLevel::Deleted && Id <= 0))
         writeRow(db);
 
-    for (int i = 0; i < GroupStuRels.Count(); ++i) {
-        TQ8StuGrpRel *relation = GroupStuRels.Items(i);
-        relation->SubGroupid = Id;
+    for (TQ8StuGrpRel &relation : GroupStuRels) {
+        relation.SubGroupid = Id;
         if (deleted)
-            relation->DataLevel = deletedLevel(relation->DataLevel);
+            relation.DataLevel = deletedLevel(relation.DataLevel);
     }
     if (!m_childGroups)
         return;
-    for (int i = 0; i < m_childGroups->Count(); ++i) {
-        TQ8StuGroup *child = m_childGroups->Items(i);
-        if (child->Pid != Id) {
-            child->Pid = Id;
-            child->SetModified(true);
+    for (TQ8StuGroup &child : *m_childGroups) {
+        if (child.Pid != Id) {
+            child.Pid = Id;
+            child.SetModified(true);
         }
         if (deleted)
-            child->DataLevel = deletedLevel(child->DataLevel);
+            child.DataLevel = deletedLevel(child.DataLevel);
     }
     m_childGroups->SaveToIni(ini, section + u"ChildGroups"_s);
-    for (int i = 0; i < m_allStuGrpRelList->Count(); ++i) {
-        TQ8StuGrpRel *relation = m_allStuGrpRelList->Items(i);
-        relation->RootGroupid = Id;
+    for (TQ8StuGrpRel &relation : *m_allStuGrpRelList) {
+        relation.RootGroupid = Id;
         if (deleted)
-            relation->DataLevel = deletedLevel(relation->DataLevel);
+            relation.DataLevel = deletedLevel(relation.DataLevel);
     }
     m_allStuGrpRelList->SaveToIni(ini, section + u"AllGroupStuRels"_s);
 }

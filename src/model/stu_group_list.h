@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/record_iterator.h"
+
 #include <QString>
 
 #include <memory>
@@ -25,6 +27,8 @@ public:
     TQ8StuGroup *Owner() const { return m_owner; }
     int Count() const { return int(m_items.size()); }
     TQ8StuGroup *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    auto begin() const { return RecordIterator(m_items.begin()); }
+    auto end() const { return RecordIterator(m_items.end()); }
 
     // The first group not marked deleted with the caption (and the type, when one is given).
     TQ8StuGroup *FindByCaption(const QString &caption, const QString &typeName = {}) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/record_iterator.h"
+
 #include <QList>
 #include <QString>
 
@@ -22,6 +24,8 @@ public:
 
     int Count() const { return int(m_items.size()); }
     TQ8StuGrpRel *Items(int index) const { return m_items.at(index).get(); }
+    auto begin() const { return RecordIterator(m_items.begin()); }
+    auto end() const { return RecordIterator(m_items.end()); }
     const Relation &Shared(int index) const { return m_items.at(index); }
     TQ8StuGrpRel *FindByStudent(int studentId) const;
 

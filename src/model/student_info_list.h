@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/record_iterator.h"
 #include "model/terminal_registry.h"
 
 #include <QList>
@@ -32,6 +33,8 @@ public:
     void Clear();
     int Count() const { return int(m_items.size()); }
     TQ8CStudentInfo *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    auto begin() const { return RecordIterator(m_items.begin()); }
+    auto end() const { return RecordIterator(m_items.end()); }
 
     TQ8CStudentInfo *FindByPodNo(int podNo) const;
     TQ8CStudentInfo *FindById(int id) const;

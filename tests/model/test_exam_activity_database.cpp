@@ -68,8 +68,6 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        signedInTeacher().userId = kDemoTeacher;
-        signedInTeacher().orgId = 100;
         AnswerUploadReport::takeMessageText();
     }
 
@@ -115,13 +113,16 @@ protected:
 
     static TQ8ExamActivity *find(const TQ8ExamActivityList &list, int id)
     {
-        for (int i = 0; i < list.Count(); ++i)
-            if (list.Items(i)->Id == id)
-                return list.Items(i);
+        for (TQ8ExamActivity &activity : list)
+            if (activity.Id == id)
+                return &activity;
         return nullptr;
     }
 
     static QString newMemo() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
+
+    const SignedInTeacher m_teacher{kDemoTeacher, 100, {}};
+    AnswerSaveHook m_answerSaveHook;
 };
 
 } // namespace
@@ -129,7 +130,7 @@ protected:
 TEST_F(ExamActivityDatabaseTest, EveryStoredFieldComesBackFromTheDatabase)
 {
     TQ8OraDBIniFile db(m_session);
-    TQ8ExamActivityList list;
+    TQ8ExamActivityList list(&m_teacher);
     TQ8ExamActivity *act = addActivity(list, 3);
     const QString memo = act->Memo;
     act->Memo += TQ8ExamActivity::kRunOverTag;
@@ -180,7 +181,7 @@ TEST_F(ExamActivityDatabaseTest, AnswersGoInBatchesOfFifty)
     };
     for (const Case &c : {Case{1, {2}}, Case{50, {50}}, Case{51, {50, 2}}}) {
         RecordingIniFile db(m_session);
-        TQ8ExamActivityList list;
+        TQ8ExamActivityList list(&m_teacher);
         TQ8ExamActivity *act = addActivity(list, c.answers);
         const int uploadedBefore = AnswerUploadReport::uploadedAnswers();
         act->SaveToDatabase(db, kSection);
@@ -206,7 +207,7 @@ TEST_F(ExamActivityDatabaseTest, AnswersGoInBatchesOfFifty)
 TEST_F(ExamActivityDatabaseTest, DeletedRecordsAreMarkedNotRemoved)
 {
     TQ8OraDBIniFile db(m_session);
-    TQ8ExamActivityList list;
+    TQ8ExamActivityList list(&m_teacher);
     TQ8ExamActivity *act = addActivity(list, 2);
     act->SaveToDatabase(db, kSection);
 
@@ -231,7 +232,7 @@ TEST_F(ExamActivityDatabaseTest, DeletedRecordsAreMarkedNotRemoved)
 TEST_F(ExamActivityDatabaseTest, AnActivityAlreadyUploadedIsReportedAndCtrlStoresItAsNew)
 {
     TQ8OraDBIniFile db(m_session);
-    TQ8ExamActivityList list;
+    TQ8ExamActivityList list(&m_teacher);
     TQ8ExamActivity *first = addActivity(list, 1);
     first->SaveToDatabase(db, kSection);
 
@@ -269,7 +270,7 @@ TEST_F(ExamActivityDatabaseTest, AnActivityAlreadyUploadedIsReportedAndCtrlStore
 TEST_F(ExamActivityDatabaseTest, LocalOnlyActivitiesAreNotWritten)
 {
     RecordingIniFile db(m_session);
-    TQ8ExamActivityList list;
+    TQ8ExamActivityList list(&m_teacher);
     addActivity(list, 1)->LocalOnly = true;
     list.SaveToIni(db, kSection);
     EXPECT_TRUE(db.batches.empty());
@@ -289,19 +290,19 @@ TEST_F(ExamActivityDatabaseTest, TheSaveHookDecidesAndTheMediaFileIsStored)
     sound.close();
 
     TQ8OraDBIniFile db(m_session);
-    TQ8ExamActivityList list;
+    TQ8ExamActivityList list(&m_teacher, &m_answerSaveHook);
     TQ8ExamActivity *act = addActivity(list, 3);
     TQ8ExamAnswer *recording = act->Answers().Items(0);
     recording->Answer = AnswerMedia::kRecordingTag + u"\r\nMIC_FILE_NAME=upload/s1.wav"_s;
     TQ8ExamAnswer *refused = act->Answers().Items(1);
 
     std::vector<std::pair<TQ8ExamAnswer *, bool>> calls;
-    AnswerSaveHook::install([&](TQ8ExamAnswer &answer, bool before) {
+    m_answerSaveHook.install([&](TQ8ExamAnswer &answer, bool before) {
         calls.emplace_back(&answer, before);
         return &answer != refused;
     });
     act->SaveToDatabase(db, kSection);
-    AnswerSaveHook::remove();
+    m_answerSaveHook.remove();
     AnswerMedia::setProgramFolder({});
 
     EXPECT_EQ(calls.size(), 6u) << "asked before and told after, for every answer";
@@ -318,11 +319,42 @@ TEST_F(ExamActivityDatabaseTest, TheSaveHookDecidesAndTheMediaFileIsStored)
     db.ClearStack();
 }
 
+// The session saves a single answer by itself; it asks the hook its list was given.
+TEST_F(ExamActivityDatabaseTest, ASingleAnswerSaveAsksTheHookOfItsList)
+{
+    TQ8OraDBIniFile db(m_session);
+    TQ8ExamActivityList list(&m_teacher, &m_answerSaveHook);
+    TQ8ExamActivity *act = addActivity(list, 0);
+    act->SaveToDatabase(db, kSection);
+    TQ8ExamAnswer *answer = addAnswer(*act, 400);
+    answer->ActiveTestId = act->Id;
+
+    bool allowed = false;
+    std::vector<bool> calls;
+    m_answerSaveHook.install([&](TQ8ExamAnswer &asked, bool before) {
+        EXPECT_EQ(&asked, answer);
+        calls.push_back(before);
+        return allowed;
+    });
+    answer->SaveToDatabase(db, kSection);
+    EXPECT_EQ(calls, std::vector<bool>{true}) << "a refused answer is left alone";
+    EXPECT_EQ(answer->Id, 0);
+    EXPECT_FALSE(answer->SavedToDatabase);
+
+    allowed = true;
+    calls.clear();
+    answer->SaveToDatabase(db, kSection);
+    m_answerSaveHook.remove();
+    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+    EXPECT_GT(answer->Id, 0);
+    EXPECT_TRUE(answer->SavedToDatabase);
+}
+
 TEST_F(ExamActivityDatabaseTest, ARowLockedElsewhereFailsTheSaveAndKeepsEverythingPending)
 {
     // Rows another session can lock must be committed.
     TQ8OraDBIniFile db(m_session);
-    TQ8ExamActivityList list;
+    TQ8ExamActivityList list(&m_teacher, &m_answerSaveHook);
     TQ8ExamActivity *act = addActivity(list, 1, kCommittedSheet);
     act->SaveToDatabase(db, kSection);
     db.Commit();
@@ -366,8 +398,16 @@ TEST_F(ExamActivityDatabaseTest, ARowLockedElsewhereFailsTheSaveAndKeepsEverythi
     last->DataLevel = DataLevel::Deleted;
     last->SetModified(true);
 
+    std::vector<std::pair<TQ8ExamAnswer *, bool>> calls;
+    m_answerSaveHook.install([&](TQ8ExamAnswer &answer, bool before) {
+        calls.emplace_back(&answer, before);
+        return true;
+    });
     error = errorText([&] { act->SaveToDatabase(db, kSection); });
+    m_answerSaveHook.remove();
     EXPECT_TRUE(error.startsWith(u"ORA-00054"_s)) << error.toStdString();
+    EXPECT_EQ(calls.size(), 102u);
+    EXPECT_EQ(calls.back(), std::pair(last, false)) << "the hook is told also when the save failed";
     for (int i = 1; i <= 50; ++i) {
         const TQ8ExamAnswer &a = *act->Answers().Items(i);
         EXPECT_EQ(a.Id, 0);

@@ -22,7 +22,8 @@ constexpr int kDemoSheet = 1;
 // No such sheet: the server's post-processing of these questions touches no sheet row.
 constexpr int kScratchSheet = 987654;
 
-// Records the batches sent: for each, the rows of its id array.
+// Records the batches sent (for each, the rows of its id array) and the teachers named to
+// the server: the user id column of each batch and the user id of each single save.
 class RecordingIniFile final : public TOraDBIniFile
 {
 public:
@@ -31,24 +32,22 @@ public:
     void OpenSection(const QString &name, const QString &statement, const QStringList &bindNames,
                      const QVariantList &bindValues) override
     {
-        if (statement == u"questions.batch"_s)
+        if (statement == u"questions.batch"_s) {
             batches.push_back(bindValues.at(bindNames.indexOf(u"res_id"_s)).toList());
+            userIds.append(bindValues.at(bindNames.indexOf(u"userid"_s)).toList());
+        } else if (statement == u"questions.after_save"_s) {
+            userIds.append(bindValues.at(bindNames.indexOf(u"userid"_s)));
+        }
         TOraDBIniFile::OpenSection(name, statement, bindNames, bindValues);
     }
 
     std::vector<QVariantList> batches;
+    QVariantList userIds;
 };
 
 class ExamQuestionDatabaseTest : public DatabaseTest
 {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        signedInTeacher().userId = kDemoTeacher;
-        signedInTeacher().orgId = 100;
-    }
-
     // The live row of a sheet question; false when there is none.
     static bool loadRow(TOraDBIniFile &db, int id, TQ8ExamQuestion &into)
     {
@@ -59,6 +58,8 @@ protected:
         db.ClearStack();
         return found;
     }
+
+    const SignedInTeacher m_teacher{kDemoTeacher, 100, {}};
 
     static TQ8ExamQuestion *addNew(TQ8ExamQuestionList &list, int qno)
     {
@@ -77,7 +78,7 @@ protected:
 TEST_F(ExamQuestionDatabaseTest, EveryStoredFieldComesBackFromTheDatabase)
 {
     RecordingIniFile db(m_session);
-    TQ8ExamQuestionList list;
+    TQ8ExamQuestionList list(&m_teacher);
     TQ8ExamQuestion *q = list.Add();
     const int temporaryId = q->Id;
     fillQuestion(*q);
@@ -91,12 +92,13 @@ TEST_F(ExamQuestionDatabaseTest, EveryStoredFieldComesBackFromTheDatabase)
 
     ASSERT_EQ(db.batches.size(), 1u);
     EXPECT_EQ(db.batches[0], (QVariantList{temporaryId, QVariant()})) << "one question goes with a null row";
+    EXPECT_EQ(db.userIds, (QVariantList{kDemoTeacher, QVariant()})) << "the teacher the list handed down";
     EXPECT_GT(q->Id, 0);
     EXPECT_EQ(q->DataLevel, DataLevel::Stored);
     EXPECT_TRUE(q->SavedInBatch);
     EXPECT_TRUE(q->Modified) << "the owner clears it after the commit";
 
-    TQ8ExamQuestion loaded;
+    TQ8ExamQuestion loaded(&m_teacher);
     ASSERT_TRUE(loadRow(db, q->Id, loaded));
     expectSameStoredFields(loaded, *q, false);
     EXPECT_FALSE(loaded.FromLibrary);
@@ -108,6 +110,7 @@ TEST_F(ExamQuestionDatabaseTest, EveryStoredFieldComesBackFromTheDatabase)
     loaded.DataLevel = DataLevel::Changed;
     loaded.SaveToDatabase(db, {});
     EXPECT_EQ(loaded.DataLevel, DataLevel::Stored);
+    EXPECT_EQ(db.userIds.last(), kDemoTeacher);
     TQ8ExamQuestion again;
     ASSERT_TRUE(loadRow(db, q->Id, again));
     expectSameStoredFields(again, loaded, false);
@@ -118,7 +121,7 @@ TEST_F(ExamQuestionDatabaseTest, BatchesHoldTwentyQuestionsAndPadASingleOne)
     for (int count : {20, 21}) {
         SCOPED_TRACE(count);
         RecordingIniFile db(m_session);
-        TQ8ExamQuestionList list;
+        TQ8ExamQuestionList list(&m_teacher);
         for (int i = 0; i < count; ++i)
             addNew(list, i + 1);
         list.Add(); // unmodified: not sent
@@ -155,7 +158,7 @@ TEST_F(ExamQuestionDatabaseTest, SubQuestionsFollowTheirNewParentsId)
                           Case{"parent in a later batch", 20, 1}, Case{"children in a later batch", 0, 21}}) {
         SCOPED_TRACE(c.name);
         RecordingIniFile db(m_session);
-        TQ8ExamQuestionList list;
+        TQ8ExamQuestionList list(&m_teacher);
         std::vector<TQ8ExamQuestion *> children;
         for (int i = 0; i < c.childrenBefore; ++i)
             children.push_back(addNew(list, i + 1));
@@ -191,13 +194,13 @@ TEST_F(ExamQuestionDatabaseTest, ARowLockedElsewhereFailsTheSaveAndKeepsEverythi
     TOracleSession other(dialogs);
     signIn(other);
     TQ8OraDBIniFile holderDb(other);
-    TQ8ExamQuestion held;
+    TQ8ExamQuestion held(&m_teacher);
     ASSERT_TRUE(loadRow(holderDb, demoId, held));
     held.Modified = true;
     held.DataLevel = DataLevel::Changed;
     held.SaveToDatabase(holderDb, {});
 
-    TQ8ExamQuestionList list;
+    TQ8ExamQuestionList list(&m_teacher);
     std::vector<int> temporaryIds;
     for (int i = 0; i < QuestionBatch::kMaxRows; ++i)
         temporaryIds.push_back(addNew(list, i + 1)->Id);
@@ -222,7 +225,7 @@ TEST_F(ExamQuestionDatabaseTest, ARowLockedElsewhereFailsTheSaveAndKeepsEverythi
 TEST_F(ExamQuestionDatabaseTest, DeletedQuestionsStayAsDeletedRows)
 {
     TQ8OraDBIniFile db(m_session);
-    TQ8ExamQuestionList list;
+    TQ8ExamQuestionList list(&m_teacher);
     TQ8ExamQuestion *q = addNew(list, 1);
     q->Title = u"将被删除的题目"_s;
     list.SaveToIni(db, u"TQ8ExamQuestion"_s);

@@ -55,15 +55,11 @@ void addQuestions(TQ8ExamSheet &sheet, std::initializer_list<QuestionShape> shap
 class ExamSheetTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        signedInTeacher() = {1001, 100, u"李明华"_s};
-        ASSERT_TRUE(m_dir.isValid());
-    }
-    void TearDown() override { signedInTeacher() = {}; }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     QString iniPath() const { return m_dir.filePath(u"sheet.ini"_s); }
 
+    SignedInTeacher m_teacher{1001, 100, u"李明华"_s};
     QTemporaryDir m_dir;
 };
 
@@ -141,7 +137,7 @@ TEST_F(ExamSheetTest, OnlyTheDatabaseContainerTakesADatabaseSave)
 
 TEST_F(ExamSheetTest, ClearAndAssign)
 {
-    TQ8ExamSheet source;
+    TQ8ExamSheet source(&m_teacher);
     fillSheet(source);
     source.QuesTypeOverride = u"1"_s;
     source.PageNo = u"2"_s;
@@ -330,7 +326,7 @@ TEST_F(ExamSheetTest, ContentTests)
 
 TEST_F(ExamSheetTest, ModifiedStateAndMarkAsNew)
 {
-    TQ8ExamSheet sheet;
+    TQ8ExamSheet sheet(&m_teacher);
     fillSheetHeader(sheet);
     addQuestions(sheet, {{}, {}, {}});
     for (int i = 0; i < 3; ++i)
@@ -348,7 +344,7 @@ TEST_F(ExamSheetTest, ModifiedStateAndMarkAsNew)
     sheet.Activities.Add()->SetModified(true);
     EXPECT_FALSE(sheet.IsModified());
 
-    signedInTeacher() = {1002, 100, u"张丽"_s};
+    m_teacher = {1002, 100, u"张丽"_s}; // another teacher signed in meanwhile
     sheet.Questions.Delete(2);
     sheet.MarkAsNew();
     EXPECT_EQ(sheet.DataLevel, DataLevel::New);
@@ -389,4 +385,38 @@ TEST_F(ExamSheetTest, SheetListRoundTripsAndReportsModifiedSheets)
     EXPECT_TRUE(loaded.IsModified());
     loaded.ClearModified(false);
     EXPECT_FALSE(loaded.IsModified());
+}
+
+// Every record a sheet list makes, down to the answers, stamps the teacher handed to the
+// list, as the teacher is when the stamp happens; records made without one stamp nobody.
+TEST_F(ExamSheetTest, RecordsStampTheTeacherTheirListsHandDown)
+{
+    TQ8ExamSheetList sheets(&m_teacher);
+    TQ8ExamSheet *sheet = sheets.Add();
+    TQ8ExamSheet blank;
+    for (TQ8ExamSheet *owner : {sheet, &blank}) {
+        const SignedInTeacher expected = owner == sheet ? m_teacher : SignedInTeacher{};
+        SCOPED_TRACE(expected.userId);
+        owner->Clear();
+        const TQ8ExamQuestion *question = owner->Questions.Add();
+        const TQ8ExamActivity *activity = owner->Activities.Add();
+        const TQ8ExamAnswer *answer = activity->Answers().Add();
+        EXPECT_EQ(owner->Creator, expected.userId);
+        EXPECT_EQ(owner->Orgid, expected.orgId);
+        EXPECT_EQ(owner->CreatorName, expected.realName);
+        EXPECT_EQ(question->Creator, expected.userId);
+        EXPECT_EQ(question->Orgid, expected.orgId);
+        EXPECT_EQ(activity->Creator, expected.userId);
+        EXPECT_EQ(activity->OrgId, expected.orgId);
+        EXPECT_EQ(answer->Creator, expected.userId);
+        EXPECT_EQ(answer->Orgid, expected.orgId);
+    }
+
+    m_teacher = {1002, 101, u"张丽"_s};
+    TQ8ExamActivity *activity = sheet->Activities.Items(0);
+    activity->Clear();
+    EXPECT_EQ(activity->Creator, 1002);
+    EXPECT_EQ(activity->OrgId, 101);
+    EXPECT_EQ(sheet->Questions.Add()->Creator, 1002);
+    EXPECT_EQ(activity->Answers().Add()->Orgid, 101);
 }

@@ -23,16 +23,6 @@ constexpr int kQuestionWithAttachment = 111;
 class ExamSheetDatabaseTest : public DatabaseTest
 {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        signedInTeacher() = {kDemoTeacher, 100, u"李明华"_s};
-    }
-    void TearDown() override
-    {
-        signedInTeacher() = {};
-        DatabaseTest::TearDown();
-    }
 
     // The live sheet as the program loads it; false when there is none.
     static bool loadSheet(TOraDBIniFile &db, int id, TQ8ExamSheet &into)
@@ -51,6 +41,8 @@ protected:
         EXPECT_NE(question, nullptr) << id;
         return question;
     }
+
+    const SignedInTeacher m_teacher{kDemoTeacher, 100, u"李明华"_s};
 };
 
 } // namespace
@@ -58,7 +50,7 @@ protected:
 TEST_F(ExamSheetDatabaseTest, ANewSheetWithQuestionsAndAnActivityComesBackWhole)
 {
     TQ8OraDBIniFile db(m_session);
-    TQ8ExamSheet sheet;
+    TQ8ExamSheet sheet(&m_teacher);
     sheet.Clear();
     fillSheetHeader(sheet);
     sheet.Id = 0;
@@ -80,7 +72,7 @@ TEST_F(ExamSheetDatabaseTest, ANewSheetWithQuestionsAndAnActivityComesBackWhole)
         q->Modified = true;
     }
     // An unmodified new sheet writes nothing and stays new.
-    TQ8ExamSheet untouched;
+    TQ8ExamSheet untouched(&m_teacher);
     untouched.Clear();
     untouched.SaveToDatabase(db, u"Sheet"_s);
     EXPECT_EQ(untouched.DataLevel, DataLevel::New);
@@ -119,7 +111,7 @@ TEST_F(ExamSheetDatabaseTest, ANewSheetWithQuestionsAndAnActivityComesBackWhole)
     EXPECT_EQ(activity->SheetID, sheet.Id) << "the sheet hands its id to a new activity";
     ASSERT_GT(activity->Id, 0);
 
-    TQ8ExamSheet loaded;
+    TQ8ExamSheet loaded(&m_teacher);
     ASSERT_TRUE(loadSheet(db, sheet.Id, loaded));
     expectSameHeader(loaded, sheet);
     expectSameQuestions(loaded, sheet, false);
@@ -183,7 +175,7 @@ TEST_F(ExamSheetDatabaseTest, QuestionsLoadInStoredOrderAndOnlyThoseAskedFor)
 TEST_F(ExamSheetDatabaseTest, ACoursewareSheetLoadsWithoutStemsContentAndAttachments)
 {
     TQ8OraDBIniFile db(m_session);
-    TQ8ExamSheet sheet;
+    TQ8ExamSheet sheet(&m_teacher);
     ASSERT_TRUE(loadSheet(db, kDemoSheet, sheet));
     ASSERT_FALSE(findQuestion(sheet, kQuestionWithContent)->Content.isEmpty());
 
@@ -211,7 +203,7 @@ TEST_F(ExamSheetDatabaseTest, ARowLockedElsewhereFailsTheSaveAndKeepsItPending)
     TOracleSession other(dialogs);
     signIn(other);
     TQ8OraDBIniFile holderDb(other);
-    TQ8ExamSheet held;
+    TQ8ExamSheet held(&m_teacher);
     ASSERT_TRUE(loadSheet(holderDb, kDemoSecondSheet, held));
     held.DataLevel = DataLevel::Changed;
     held.Modified = true;
@@ -219,7 +211,7 @@ TEST_F(ExamSheetDatabaseTest, ARowLockedElsewhereFailsTheSaveAndKeepsItPending)
     held.SaveToDatabase(holderDb, u"Sheet"_s);
 
     TQ8OraDBIniFile db(m_session);
-    TQ8ExamSheet sheet;
+    TQ8ExamSheet sheet(&m_teacher);
     ASSERT_TRUE(loadSheet(db, kDemoSecondSheet, sheet));
     sheet.Title = u"改过的标题"_s;
     sheet.DataLevel = DataLevel::Changed;
@@ -233,7 +225,7 @@ TEST_F(ExamSheetDatabaseTest, ARowLockedElsewhereFailsTheSaveAndKeepsItPending)
 
     // A new sheet whose header went in before a locked question stopped the save keeps no
     // id of the row that the rollback removes.
-    TQ8ExamSheet fresh;
+    TQ8ExamSheet fresh(&m_teacher);
     fresh.Clear();
     fresh.Modified = true;
     TQ8ExamQuestion *locked = fresh.Questions.Add();
