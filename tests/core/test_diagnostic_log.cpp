@@ -2,6 +2,7 @@
 #include "core/diagnostic_log.h"
 #include "core/gbk.h"
 #include "support/test_log.h"
+#include "support/fixed_clock.h"
 
 #include <QFile>
 #include <QSet>
@@ -15,16 +16,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class FixedClock final : public Clock
-{
-public:
-    explicit FixedClock(QDateTime now) : m_now(std::move(now)) {}
-    QDateTime now() const override { return m_now; }
-
-private:
-    QDateTime m_now;
-};
 
 class DiagnosticLogTest : public testing::Test
 {

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/lectern_error.h"
+#include "support/fixed_clock.h"
 
 #include <QDateTime>
 
@@ -13,11 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class FixedClock final : public Clock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 3, 4), QTime(8, 5, 3, 7)); }
-};
+const FixedClock kClock{QDateTime(QDate(2026, 3, 4), QTime(8, 5, 3, 7))};
 
 const QString kStamp = u"2026-03-04 08:05:03.007"_s;
 
@@ -62,7 +59,7 @@ std::vector<std::pair<QString, QString TQ8CMsg::*>> allFields()
 
 TEST(TerminalMessage, WritesOnlyTheNonEmptyFieldsInOrder)
 {
-    TQ8CMsg msg{FixedClock()};
+    TQ8CMsg msg{kClock};
     EXPECT_EQ(msg.ToText(), wire(u"{\"createTime\":\""_s + kStamp + u"\"}"_s));
 
     msg.cmd = u"start"_s;
@@ -93,7 +90,7 @@ TEST(TerminalMessage, QuotesFieldTextForStrictReaders)
         {u"x[/Q8CMSG]y[Q8CMSG]"_s, u"x|/Q8CMSG|y|Q8CMSG|"_s},
     };
     for (const Case &c : cases) {
-        TQ8CMsg msg{FixedClock()};
+        TQ8CMsg msg{kClock};
         msg.createTime.clear();
         msg.content_body = c.value;
         EXPECT_EQ(msg.ToText(), wire(u"{\"content_body\":\""_s + c.written + u"\"}"_s)) << c.value.toStdString();
@@ -102,13 +99,13 @@ TEST(TerminalMessage, QuotesFieldTextForStrictReaders)
 
 TEST(TerminalMessage, RoundTripsEveryField)
 {
-    TQ8CMsg sent{FixedClock()};
+    TQ8CMsg sent{kClock};
     int n = 0;
     for (const auto &[key, member] : allFields())
         sent.*member = key + u" 第"_s + QString::number(++n) + u"题 \"引号\" \\ </b>\t\u0002"_s;
     sent.content_body += u"[/Q8CMSG]"_s;
 
-    TQ8CMsg received{FixedClock()};
+    TQ8CMsg received{kClock};
     received.FromText(QString::fromUtf8(sent.ToText().toUtf8()));
 
     for (const auto &[key, member] : allFields()) {
@@ -139,7 +136,7 @@ TEST(TerminalMessage, ReadsWhatTerminalsSend)
         {wire(u"{\"data\":\"\\u4e2d\\/\"}"_s), &TQ8CMsg::data, u"中/"_s},
     };
     for (const Case &c : cases) {
-        TQ8CMsg msg{FixedClock()};
+        TQ8CMsg msg{kClock};
         msg.FromText(c.text);
         EXPECT_EQ(msg.*c.member, c.expected) << c.text.toStdString();
     }
@@ -157,7 +154,7 @@ TEST(TerminalMessage, TextsWithoutBothTagsAreNoMessage)
         QString(),
     };
     for (const QString &text : notMessages) {
-        TQ8CMsg msg{FixedClock()};
+        TQ8CMsg msg{kClock};
         msg.cmd = u"old"_s;
         msg.FromText(text);
         EXPECT_TRUE(msg.cmd.isEmpty()) << text.toStdString();
@@ -168,7 +165,7 @@ TEST(TerminalMessage, TextsWithoutBothTagsAreNoMessage)
 TEST(TerminalMessage, MalformedJsonBetweenTheTagsThrowsAndLeavesTheMessageEmpty)
 {
     for (const QString &json : {u"{\"cmd\":}"_s, u"{\"cmd\":\"a\""_s, u"[\"cmd\"]"_s, QString()}) {
-        TQ8CMsg msg{FixedClock()};
+        TQ8CMsg msg{kClock};
         msg.cmd = u"old"_s;
         EXPECT_THROW(msg.FromText(wire(json)), LecternError) << json.toStdString();
         EXPECT_TRUE(msg.cmd.isEmpty());
@@ -182,7 +179,7 @@ TEST(TerminalMessage, TextsLongerThanTheLimitAreNoMessage)
         const QString body = filler.repeated((bytes - frame.size()) / fillerBytes);
         return wire(u"{\"data\":\""_s + body + u"\"}"_s);
     };
-    TQ8CMsg msg{FixedClock()};
+    TQ8CMsg msg{kClock};
 
     msg.FromText(textOfBytes(TQ8CMsg::kMaxTextBytes, u"a"_s, 1));
     EXPECT_EQ(msg.data.size(), TQ8CMsg::kMaxTextBytes - frame.size());
@@ -199,7 +196,7 @@ TEST(TerminalMessage, TextsLongerThanTheLimitAreNoMessage)
 
 TEST(TerminalMessage, CreateTimeSurvivesClearAssignAndMessagesWithoutOne)
 {
-    TQ8CMsg msg{FixedClock()};
+    TQ8CMsg msg{kClock};
     ASSERT_EQ(msg.createTime, kStamp);
     msg.cmd = u"a"_s;
 

@@ -7,6 +7,7 @@
 #include "devices/terminal/terminal_request_handler.h"
 #include "model/exam_question.h"
 #include "model/student_info.h"
+#include "support/fixed_clock.h"
 
 #include <QDateTime>
 
@@ -14,11 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class FixedClock final : public Clock
-{
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 3, 4), QTime(8, 5, 3, 7)); }
-};
+const FixedClock kClock{QDateTime(QDate(2026, 3, 4), QTime(8, 5, 3, 7))};
 
 const QString kStamp = u"2026-03-04 08:05:03.007"_s;
 constexpr qint32 kLastMessageNumber = 40;
@@ -47,7 +44,7 @@ struct HandlerRig
     TQ8CStudentInfo &student(int index) { return *lesson.schoolClass.Students.Items(index); }
 
     SessionSettings settings;
-    FixedClock clock;
+    const FixedClock &clock = kClock;
     std::atomic<qint32> msgCounter = kLastMessageNumber;
     TerminalRequestHandler handler{settings, clock, msgCounter};
     TestLesson lesson;
