@@ -16,6 +16,13 @@ if(LECTERN_SANITIZE)
   add_link_options(${sanitizers})
 endif()
 
+# Everything is instrumented for libFuzzer; each fuzz target links the fuzzer's main itself.
+if(LECTERN_FUZZ)
+  set(sanitizers -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${sanitizers})
+  add_link_options(${sanitizers})
+endif()
+
 # Every text's encoding is a choice: no silent const char* to QString conversions.
 add_compile_definitions(QT_NO_CAST_FROM_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_CAST_TO_ASCII
                         QT_USE_QSTRINGBUILDER)
