@@ -13,6 +13,28 @@ void setUp(QDataStream &stream)
     stream.setByteOrder(QDataStream::BigEndian);
 }
 
+// Reads a string or byte array only when the length in front of it fits in what is left of
+// the body: QDataStream would first reserve room for whatever length a peer claims.
+template <typename Sized>
+void readSized(QDataStream &in, Sized &value)
+{
+    constexpr quint32 kNullLength = 0xFFFFFFFFu;
+    if (in.status() != QDataStream::Ok)
+        return;
+    QIODevice *device = in.device();
+    const qint64 start = device->pos();
+    quint32 length = 0;
+    in >> length;
+    if (in.status() != QDataStream::Ok)
+        return;
+    if (length != kNullLength && qint64(length) > device->bytesAvailable()) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    device->seek(start);
+    in >> value;
+}
+
 } // namespace
 
 HidSocketMessage HidSocketMessage::deviceList(const QList<HidDeviceInfo> &devices)
@@ -89,18 +111,23 @@ std::optional<HidSocketMessage> HidSocketMessage::fromBody(const QByteArray &bod
         for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
             HidDeviceInfo device;
             qint32 outputReportLength = 0;
-            in >> device.path >> device.vendorId >> device.productId >> device.version >> outputReportLength
-                >> device.product >> device.serial;
+            readSized(in, device.path);
+            in >> device.vendorId >> device.productId >> device.version >> outputReportLength;
+            readSized(in, device.product);
+            readSized(in, device.serial);
             device.outputReportLength = outputReportLength;
             message.devices.append(device);
         }
         break;
     }
     case Kind::OutputReport:
-        in >> message.path >> message.bytes;
+        readSized(in, message.path);
+        readSized(in, message.bytes);
         break;
     case Kind::InputReport:
-        in >> message.path >> message.reportId >> message.bytes;
+        readSized(in, message.path);
+        in >> message.reportId;
+        readSized(in, message.bytes);
         break;
     default:
         return std::nullopt;

@@ -99,6 +99,7 @@ TEST(HidSocketFrames, MalformedFramesFailTheStream)
         {"bytes left over", frame(input + "!"_ba)},
         {"payload cut short", frame(input.left(input.size() - 1))},
         {"too many devices", frame(tooManyDevices)},
+        {"a path longer than the body", frame("W"_ba + QByteArray::fromHex("00 20 00 00"))},
     };
     for (const auto &c : cases) {
         HidSocketFrameReader reader;
