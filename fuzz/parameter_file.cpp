@@ -4,22 +4,13 @@
 #include "app/parameter_file.h"
 #include "app/sign_in_context.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <cstddef>
-#include <cstdint>
+#include "input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("lectern.par"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    const QString path = writeInputFile(QStringLiteral("lectern.par"), data, size);
+    if (path.isEmpty())
+        return 0;
     const ParameterFile::Entries entries = ParameterFile::take(path);
     SignInContext context;
     applyLaunchParameters(entries, context);

@@ -2,22 +2,13 @@
 // section, key and value read back the way the program reads its settings.
 #include "core/text_ini_file.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <cstddef>
-#include <cstdint>
+#include "input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QTemporaryDir folder;
-    const QString fileName = folder.filePath(QStringLiteral("lectern.ini"));
-    {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    const QString fileName = writeInputFile(QStringLiteral("lectern.ini"), data, size);
+    if (fileName.isEmpty())
+        return 0;
     TextIniFile ini(fileName);
     for (const QString &section : ini.ReadSections()) {
         ini.ReadSectionValues(section);
