@@ -1,9 +1,12 @@
 // The terminal service under a class's burst of answers: every simulated tablet answers at
 // once, and the time runs until every reply is back at its tablet and every reading has
-// reached the session. The same burst of datagrams through a bare UDP echo on loopback is
-// the physical reference. Then a picture broadcast's pace against its configured pacing.
+// reached the session, while a 1 ms timer on the service's event loop records its longest
+// stall. Two references carry the same burst of datagrams through an echo on loopback: the
+// tablets' own Qt sockets on an event loop (what the fleet costs by itself), and raw sockets
+// with blocking calls on both sides and no event loop (the physical limit). Each figure is
+// the median of several rounds. Then a picture broadcast's pace against its configured pacing.
 //
-//   terminal_bench [--sizes 75,500,2000] [--picture-kib 1000] [--rcvbuf-kib 4096]
+//   terminal_bench [--sizes 75,500,2000] [--rounds 5] [--picture-kib 1000] [--rcvbuf-kib 4096]
 #include "core/local_settings.h"
 #include "devices/message/picture_stream.h"
 #include "devices/terminal/udp_dev.h"
@@ -29,11 +32,17 @@
 #include <QUdpSocket>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -173,17 +182,54 @@ private:
     std::atomic<bool> m_done = false;
 };
 
-// Every terminal answers at once: milliseconds until every reply is back and every
-// student's reading has reached the session; -1 on timeout.
-double serviceBurst(int terminals)
+// The longest lateness of a 1 ms timer on the current thread's event loop while it runs:
+// how long the loop could not paint or fire the session's timers.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longestNs = std::max(m_longestNs, now - m_lastNs - kTickNs);
+            m_lastNs = now;
+        });
+        m_clock.start();
+        m_lastNs = 0;
+        m_tick.start(1);
+    }
+    double longestMs() const { return double(m_longestNs) / 1e6; }
+
+private:
+    static constexpr qint64 kTickNs = 1000000;
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_lastNs = 0;
+    qint64 m_longestNs = 0;
+};
+
+struct BurstResult
+{
+    double ms = -1;      // -1: timed out
+    double stallMs = 0;  // the event loop's longest stall during the burst
+    int readings = 0;    // readings that reached the session, retries included
+};
+
+// Every terminal answers at once: the time until every reply is back and every student's
+// reading has reached the session.
+BurstResult serviceBurst(int terminals)
 {
     ServiceSetup service(terminals);
-    QSet<QString> readings;
+    QSet<QString> answered;
+    BurstResult result;
     QObject receiver;
     service.device.install(&TQ8DevIntf::OnReadData, &receiver,
                            [&](QObject *, const QString &pod, const QString &data) {
-                               if (!data.isEmpty())
-                                   readings.insert(pod);
+                               if (data.isEmpty())
+                                   return;
+                               answered.insert(pod);
+                               ++result.readings;
                            });
     FleetOptions options;
     options.port = service.port;
@@ -195,39 +241,103 @@ double serviceBurst(int terminals)
     FleetThread fleet(options);
     QEventLoop loop;
     if (runUntil(loop, [&] { return fleet.settled(terminals); }, [] {}) < 0)
-        return -1;
-    return runUntil(loop, [&] { return fleet.done() && readings.size() == terminals; }, [&] { fleet.answerNow(); });
+        return result;
+    const StallMeter stalls;
+    result.ms = runUntil(loop, [&] { return fleet.done() && answered.size() == terminals; },
+                         [&] { fleet.answerNow(); });
+    result.stallMs = stalls.longestMs();
+    return result;
 }
 
-// The same number of datagrams of the same size, each from a socket of its own, through a
-// bare echo on loopback whose socket has the same receive buffer as the service's:
-// milliseconds until every echo is back, a datagram without echo being sent again after the
-// terminals' retry time; -1 on timeout.
-double echoBurst(int terminals, const QByteArray &datagram, int retryMs)
+// A socket descriptor closed with its owner.
+class SocketFd
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+public:
+    explicit SocketFd(int fd) : m_fd(fd) {}
+    SocketFd(SocketFd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    SocketFd(const SocketFd &) = delete;
+    SocketFd &operator=(const SocketFd &) = delete;
+    SocketFd &operator=(SocketFd &&) = delete;
+    ~SocketFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A UDP socket bound to an ephemeral loopback port; invalid when that fails.
+SocketFd loopbackSocket()
+{
+    SocketFd socket(::socket(AF_INET, SOCK_DGRAM, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    if (socket.get() >= 0 && ::bind(socket.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        return SocketFd(-1);
+    return socket;
+}
+
+// The physical reference's server side: one thread echoing every datagram to its sender
+// with blocking calls, its socket given the same receive buffer as the service's.
+class RawEcho
+{
+public:
+    RawEcho() : m_socket(loopbackSocket())
+    {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        if (m_socket.get() < 0 || ::getsockname(m_socket.get(), reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_address = address;
+        setReceiveBuffer(port(), g_receiveBufferBytes);
+        m_thread = std::thread([fd = m_socket.get()] {
+            QByteArray buffer(65536, '\0');
+            for (;;) {
+                sockaddr_in peer{};
+                socklen_t peerLength = sizeof peer;
+                const ssize_t n = ::recvfrom(fd, buffer.data(), size_t(buffer.size()), 0,
+                                             reinterpret_cast<sockaddr *>(&peer), &peerLength);
+                if (n <= 0 || (n == 4 && buffer.startsWith("stop")))
+                    return;
+                ::sendto(fd, buffer.constData(), size_t(n), 0, reinterpret_cast<sockaddr *>(&peer), peerLength);
+            }
+        });
+    }
+    ~RawEcho()
+    {
+        if (!m_thread.joinable())
+            return;
+        const SocketFd stopper = loopbackSocket();
+        ::sendto(stopper.get(), "stop", 4, 0, address(), sizeof m_address);
+        m_thread.join();
+    }
+    RawEcho(const RawEcho &) = delete;
+    RawEcho &operator=(const RawEcho &) = delete;
+
+    bool running() const { return m_thread.joinable(); }
+    quint16 port() const { return ntohs(m_address.sin_port); }
+    const sockaddr *address() const { return reinterpret_cast<const sockaddr *>(&m_address); }
+
+private:
+    SocketFd m_socket;
+    sockaddr_in m_address{};
+    std::thread m_thread;
+};
+
+// The fleet's own cost: the same number of datagrams of the same size, each from a Qt socket
+// of its own on this thread's event loop, through the raw echo: milliseconds until every echo
+// is back, a datagram without echo being sent again after the terminals' retry time; -1 on
+// timeout.
+double qtEchoBurst(int terminals, const QByteArray &datagram, int retryMs)
+{
+    const RawEcho echo;
+    if (!echo.running())
         return -1;
     const QHostAddress echoHost(QHostAddress::LocalHost);
-    const quint16 port = ntohs(address.sin_port);
-    setReceiveBuffer(port, g_receiveBufferBytes);
-    std::thread echo([fd] {
-        QByteArray buffer(65536, '\0');
-        for (;;) {
-            sockaddr_in peer{};
-            socklen_t peerLength = sizeof peer;
-            const ssize_t n = ::recvfrom(fd, buffer.data(), size_t(buffer.size()), 0,
-                                         reinterpret_cast<sockaddr *>(&peer), &peerLength);
-            if (n <= 0 || (n == 4 && buffer.startsWith("stop")))
-                return;
-            ::sendto(fd, buffer.constData(), size_t(n), 0, reinterpret_cast<sockaddr *>(&peer), peerLength);
-        }
-    });
     struct Client
     {
         QUdpSocket socket;
@@ -254,23 +364,79 @@ double echoBurst(int terminals, const QByteArray &datagram, int retryMs)
     QObject::connect(&retry, &QTimer::timeout, [&] {
         for (const auto &client : clients)
             if (!client->echoed && client->sent.elapsed() >= retryMs) {
-                client->socket.writeDatagram(datagram, echoHost, port);
+                client->socket.writeDatagram(datagram, echoHost, echo.port());
                 client->sent.start();
             }
     });
     QEventLoop loop;
-    const double ms = runUntil(loop, [&] { return echoed == terminals; }, [&] {
+    return runUntil(loop, [&] { return echoed == terminals; }, [&] {
         for (const auto &client : clients) {
-            client->socket.writeDatagram(datagram, echoHost, port);
+            client->socket.writeDatagram(datagram, echoHost, echo.port());
             client->sent.start();
         }
         retry.start(kRetryTickMs);
     });
-    clients.front()->socket.writeDatagram("stop", echoHost, port);
-    echo.join();
-    ::close(fd);
-    return ms;
 }
+
+// The physical limit: the same burst from raw client sockets with blocking sendto and recv,
+// no event loop on either side. A client whose echo does not come within the retry time
+// sends again; -1 on timeout.
+double bareEchoBurst(int terminals, const QByteArray &datagram, int retryMs)
+{
+    const RawEcho echo;
+    if (!echo.running())
+        return -1;
+    std::vector<SocketFd> clients;
+    clients.reserve(size_t(terminals));
+    const timeval wait{retryMs / 1000, (retryMs % 1000) * 1000};
+    for (int n = 0; n < terminals; ++n) {
+        clients.push_back(loopbackSocket());
+        if (clients.back().get() < 0
+            || ::setsockopt(clients.back().get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0)
+            return -1;
+    }
+    const auto send = [&](const SocketFd &client) {
+        ::sendto(client.get(), datagram.constData(), size_t(datagram.size()), 0, echo.address(), sizeof(sockaddr_in));
+    };
+    QElapsedTimer timer;
+    timer.start();
+    for (const SocketFd &client : clients)
+        send(client);
+    QByteArray buffer(65536, '\0');
+    for (const SocketFd &client : clients) {
+        while (::recv(client.get(), buffer.data(), size_t(buffer.size()), 0) < 0) {
+            if (timer.elapsed() > kTimeoutMs)
+                return -1;
+            send(client);
+        }
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Median, smallest and largest of a figure's rounds; a timed-out round makes the figure fail.
+class RoundFigures
+{
+public:
+    void add(double value) { m_values.push_back(value); }
+    bool failed() const { return m_values.empty() || *std::min_element(m_values.begin(), m_values.end()) < 0; }
+    double median() const
+    {
+        std::vector<double> sorted = m_values;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t middle = sorted.size() / 2;
+        return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    }
+    QString text() const
+    {
+        if (failed())
+            return u"timed out"_s;
+        const auto [low, high] = std::minmax_element(m_values.begin(), m_values.end());
+        return u"%1 ms [%2–%3]"_s.arg(median(), 0, 'f', 1).arg(*low, 0, 'f', 1).arg(*high, 0, 'f', 1);
+    }
+
+private:
+    std::vector<double> m_values;
+};
 
 QByteArray answerDatagram()
 {
@@ -335,13 +501,24 @@ void pictureBroadcast(int kib)
           << settings.udpPkgDelayMs << " ms), " << QString::number(measured / paced * 100.0, 'f', 1) << "%\n";
 }
 
+// Thousands of terminals and as many echo clients need more descriptors than a shell's default.
+void raiseFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    raiseFileLimit();
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Answer bursts through the terminal service against a bare UDP echo, "
+    parser.setApplicationDescription(u"Answer bursts through the terminal service against UDP echoes on loopback, "
                                      "and the pace of a picture broadcast."_s);
     parser.addHelpOption();
     const QCommandLineOption sizes(u"sizes"_s, u"Terminals per burst (75,500,2000)."_s, u"list"_s,
@@ -353,25 +530,41 @@ int main(int argc, char *argv[])
         u"Receive buffer of the service's and the echo's socket; the service asks for 4096 itself, "
         u"0 keeps what the sockets have (4096)."_s,
         u"KiB"_s, u"4096"_s);
-    parser.addOptions({sizes, pictureKib, receiveBuffer});
+    const QCommandLineOption roundCount(u"rounds"_s, u"Rounds of each figure; the median is shown (5)."_s,
+                                        u"count"_s, u"5"_s);
+    parser.addOptions({sizes, roundCount, pictureKib, receiveBuffer});
     parser.process(app);
     g_receiveBufferBytes = parser.value(receiveBuffer).toInt() * 1024;
 
     SessionSettings &settings = g_settings;
     settings.udpBroadcastAddress = kBroadcastAddress;
     const QByteArray datagram = answerDatagram();
+    const int retryMs = FleetOptions().retryMs;
+    const int rounds = std::max(1, parser.value(roundCount).toInt());
     for (const QString &size : parser.value(sizes).split(u',', Qt::SkipEmptyParts)) {
         const int terminals = size.toInt();
-        const double service = serviceBurst(terminals);
-        const double echo = echoBurst(terminals, datagram, FleetOptions().retryMs);
-        out() << terminals << " terminals: ";
-        if (service < 0 || echo < 0) {
-            out() << "timed out (service " << service << " ms, echo " << echo << " ms)\n";
-            continue;
+        RoundFigures service, stall, qtEcho, bareEcho;
+        int readings = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const BurstResult burst = serviceBurst(terminals);
+            service.add(burst.ms);
+            stall.add(burst.stallMs);
+            readings = std::max(readings, burst.readings);
+            qtEcho.add(qtEchoBurst(terminals, datagram, retryMs));
+            bareEcho.add(bareEchoBurst(terminals, datagram, retryMs));
         }
-        out() << "all answered in " << QString::number(service, 'f', 1) << " ms ("
-              << QString::number(terminals / service * 1000.0, 'f', 0) << " readings/s), bare echo "
-              << QString::number(echo, 'f', 1) << " ms, ratio " << QString::number(service / echo, 'f', 2) << '\n';
+        out() << terminals << " terminals, " << rounds << " rounds (median [min–max]):\n"
+              << "  service burst   " << service.text() << ", event loop's longest stall " << stall.text()
+              << ", at most " << readings << " readings for " << terminals << " answers\n"
+              << "  Qt echo         " << qtEcho.text() << "  (the fleet's sockets on an event loop)\n"
+              << "  bare echo       " << bareEcho.text() << "  (raw sockets, blocking calls: the physical limit)\n";
+        if (!service.failed() && !qtEcho.failed() && !bareEcho.failed()) {
+            const double costUs = (service.median() - bareEcho.median()) * 1000.0 / terminals;
+            out() << "  service / bare echo " << QString::number(service.median() / bareEcho.median(), 'f', 2)
+                  << " (target at most 3), service / Qt echo "
+                  << QString::number(service.median() / qtEcho.median(), 'f', 2) << ", service cost per answer "
+                  << QString::number(costUs, 'f', 1) << " µs\n";
+        }
         out().flush();
     }
     pictureBroadcast(parser.value(pictureKib).toInt());
