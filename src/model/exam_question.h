@@ -53,6 +53,13 @@ public:
     void NormalizeForSave();
     QString RenderText(bool numbered, bool withAnswer, bool compact) const;
     QString RenderHtml() const;
+    // The typed text of one question cut into stem, options A to F and an "答案" key.
+    // Without QuestionText::kKeepCandidates the stem stays the whole text and only the
+    // option count and the key are taken. Throws on text it cannot read, after storing the
+    // whole text as the stem.
+    void ParseText(const QString &text, const QString &options);
+    // The key (and for choice tags the reference answer) from one answer text.
+    void SetAnswerText(const QString &text, const QString &options);
     // Deletes MediaFile only when it is a file the program created in its own folders
     // (QuestionMediaFolders); anything else is left alone and the text kept.
     void DeleteMediaFile();

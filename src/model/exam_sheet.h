@@ -85,6 +85,13 @@ public:
     // The current composite parent and its sub-questions.
     void BuildCompositeSet();
 
+    // Appends the numbered questions of questionText and applies the answer list (numbered,
+    // or letters in list order). Empty patterns select QuestionText's defaults. Problems are
+    // collected in errors, each followed by a blank line; throws only for text without any
+    // question number and for a pattern that cannot number anything.
+    void ParseQuestionText(const QString &questionText, const QString &answerText, const QString &questionPattern,
+                           const QString &answerPattern, const QString &options, QString &errors);
+
     bool HasMultiCharAnswers() const;
     bool HasFreeTextQuestions() const;
     bool HasAttachments() const;
