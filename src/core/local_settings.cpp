@@ -34,6 +34,14 @@ QString unscrambled(const QString &hex)
     return Gbk::decode(Unscramble(hex.toLatin1(), autoLoginKey()));
 }
 
+BatchInputFont readBatchInputFont(IniFile &f, const BatchInputFont &defaults)
+{
+    return {f.ReadString(kSession, u"BatchInputFont.Name"_s, defaults.name),
+            f.ReadInteger(kSession, u"BatchInputFont.Size"_s, defaults.size),
+            f.ReadInteger(kSession, u"BatchInputFont.Color"_s, defaults.color),
+            f.ReadBool(kSession, u"BatchInputFont.Bold"_s, defaults.bold)};
+}
+
 QString storedSecret(const QString &plain)
 {
     return plain.isEmpty() ? QString() : kScrambledMarker + scrambled(plain);
@@ -125,10 +133,27 @@ void LocalSettings::LoadSessionSettings()
     s.actonceSheetId = f.ReadInteger(kSession, u"Q8C_Actonce_SheetId"_s, defaults.actonceSheetId);
     s.actonceQuestionId = f.ReadInteger(kSession, u"Q8C_Actonce_QuestionId"_s, defaults.actonceQuestionId);
     s.devActiveId = f.ReadInteger(kSession, u"DevActiveID"_s, defaults.devActiveId);
-    s.batchInputFont.name = f.ReadString(kSession, u"BatchInputFont.Name"_s, defaults.batchInputFont.name);
-    s.batchInputFont.size = f.ReadInteger(kSession, u"BatchInputFont.Size"_s, defaults.batchInputFont.size);
-    s.batchInputFont.color = f.ReadInteger(kSession, u"BatchInputFont.Color"_s, defaults.batchInputFont.color);
-    s.batchInputFont.bold = f.ReadBool(kSession, u"BatchInputFont.Bold"_s, defaults.batchInputFont.bold);
+    s.batchInputFont = readBatchInputFont(f, defaults.batchInputFont);
+}
+
+bool LocalSettings::LoadBatchInputFont()
+{
+    if (!QFileInfo::exists(m_filePath))
+        return false;
+    session.batchInputFont = readBatchInputFont(*open(), session.batchInputFont);
+    return true;
+}
+
+void LocalSettings::SaveBatchInputFont()
+{
+    if (!QFileInfo::exists(m_filePath))
+        return;
+    const BatchInputFont &font = session.batchInputFont;
+    const auto ini = open();
+    ini->WriteString(kSession, u"BatchInputFont.Name"_s, font.name);
+    ini->WriteInteger(kSession, u"BatchInputFont.Size"_s, font.size);
+    ini->WriteInteger(kSession, u"BatchInputFont.Color"_s, font.color);
+    ini->WriteBool(kSession, u"BatchInputFont.Bold"_s, font.bold);
 }
 
 void LocalSettings::SaveSessionSettings()

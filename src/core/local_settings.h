@@ -24,6 +24,7 @@ struct AutoLoginSettings
     QString scrambledPassword; // hexadecimal text
 };
 
+// The font sample of the batch input window; colour as 0x00BBGGRR.
 struct BatchInputFont
 {
     QString name = QStringLiteral("Noto Sans CJK SC");
@@ -95,6 +96,11 @@ public:
     void LoadSessionSettings();
     void SaveSessionSettings();
     void SaveActonceIds();
+    // The batch input window's sample font alone, read over the values in session and
+    // written, only when the file exists: that window never creates it. Load answers
+    // whether the file existed.
+    bool LoadBatchInputFont();
+    void SaveBatchInputFont();
 
     void SetAutoLogin(bool on, bool saveNow);
     // After a successful sign-in: remembers name and password when automatic sign-in is on,
