@@ -6,6 +6,7 @@
 #include "model/exam_sheet.h"
 #include "model/question_type.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
@@ -137,8 +138,12 @@ void applyNumberedAnswers(TQ8ExamQuestionList &questions, const NumberedText &an
     QList<NumberedPiece> pieces = answers.pieces;
     if (!answers.rest.text.isEmpty())
         pieces.append(answers.rest);
+    QHash<int, TQ8ExamQuestion *> firstByNumber;
+    for (TQ8ExamQuestion &question : questions)
+        if (!firstByNumber.contains(question.Qno))
+            firstByNumber.insert(question.Qno, &question);
     for (const NumberedPiece &piece : pieces) {
-        if (TQ8ExamQuestion *question = questions.FindByQno(piece.number))
+        if (TQ8ExamQuestion *question = firstByNumber.value(piece.number))
             question->SetAnswerText(piece.text, options);
         else
             errors += u"读取答案出错，未找到对应的题目："_s + QString::number(piece.number) + u"."_s + piece.text
