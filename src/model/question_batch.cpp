@@ -1,24 +1,18 @@
 #include "model/question_batch.h"
 
-#include "core/lectern_error.h"
+#include "model/array_batch.h"
 #include "model/exam_question.h"
 #include "model/question_columns.h"
 #include "model/signed_in_teacher.h"
 #include "storage/ora_db_ini_file.h"
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString kIdOutput = u"res_id"_s;
-
-QList<WireValue> runBatch(TOraDBIniFile &db, const QStringList &names, const QVariantList &columns)
-{
-    db.ExecuteSection(u"TQ8ExamQuestionBatch"_s, QuestionBatch::kStatement, names, columns);
-    if (!db.OutputIsArray(kIdOutput))
-        throw LecternError(u"意外：批量SQL执行返回单个结果"_s);
-    return db.ReadOutputArray(kIdOutput);
-}
 
 } // namespace
 
@@ -27,29 +21,17 @@ QuestionBatch::NewIds QuestionBatch::Send(TOraDBIniFile &db, const std::vector<T
     if (questions.empty())
         return {};
     Q_ASSERT(questions.size() <= size_t(kMaxRows));
-    QStringList names;
-    std::vector<QVariantList> columns;
+    std::optional<ArrayBatch> batch;
     for (TQ8ExamQuestion *question : questions) {
         question->NormalizeForSave();
         QuestionBinds row = QuestionColumns::sheetRow(*question);
         row.add(u"userid"_s, question->Teacher().userId);
         row.add(u"update_kp"_s, 0);
-        if (names.isEmpty()) {
-            names = row.names;
-            columns.resize(size_t(names.size()));
-        }
-        for (qsizetype c = 0; c < row.values.size(); ++c)
-            columns[size_t(c)].append(row.values[c]);
+        if (!batch)
+            batch.emplace(row.names);
+        batch->addRow(row.values);
     }
-    if (questions.size() == 1) {
-        for (QVariantList &column : columns)
-            column.append(QVariant());
-    }
-    QVariantList binds;
-    for (const QVariantList &column : columns)
-        binds.append(QVariant(column));
-
-    const QList<WireValue> ids = runBatch(db, names, binds);
+    const QList<WireValue> ids = batch->run(db, u"TQ8ExamQuestionBatch"_s, kStatement, kIdOutput);
     NewIds newIds;
     for (size_t i = 0; i < questions.size() && qsizetype(i) < ids.size(); ++i) {
         const WireValue &id = ids[qsizetype(i)];

@@ -1,0 +1,160 @@
+// Knowledge points of questions and the teacher's course plans, in the containers and in
+// the school database.
+#include "core/text_ini_file.h"
+#include "dbclient/oracle_session.h"
+#include "model/course_plan.h"
+#include "model/data_level.h"
+#include "model/exam_class.h"
+#include "model/file_format_version.h"
+#include "model/ques_kpoint.h"
+#include "model/signed_in_teacher.h"
+#include "model/student_info.h"
+#include "storage/binary_ini_file.h"
+#include "storage/ora_db_ini_file.h"
+#include "support/database_test.h"
+#include "support/test_helpers.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kDemoTeacher = 1001;
+// A question id no demo row uses, so that the relations of a test are its own.
+constexpr int kScratchQuestion = 987001;
+
+TQ8QuesKPoint *addKPoint(TQ8QuesKPointList &list, int kpId, const QString &name, quint8 level = DataLevel::New)
+{
+    TQ8QuesKPoint *entry = list.Add();
+    entry->KPId = kpId;
+    entry->KPName = name;
+    entry->TargetId = kScratchQuestion;
+    entry->TargetType = TQ8QuesKPoint::kSheetQuestion;
+    entry->DataLevel = level;
+    return entry;
+}
+
+QStringList storedNames(TOraDBIniFile &db)
+{
+    TQ8QuesKPointList list;
+    KPointRelations::LoadKPointRelations(db, kScratchQuestion, false, list);
+    QStringList names;
+    for (int i = 0; i < list.Count(); ++i)
+        names << list.Items(i)->KPName;
+    return names;
+}
+
+using KPointDatabaseTest = DatabaseTest;
+using CoursePlanDatabaseTest = DatabaseTest;
+
+} // namespace
+
+TEST(QuesKPointTest, EntriesRoundTripThroughAnIniContainer)
+{
+    QTemporaryDir folder;
+    TQ8QuesKPointList list;
+    addKPoint(list, 2, u"数学"_s)->Notes = u"备注"_s;
+    addKPoint(list, 3, u"英语"_s, DataLevel::Deleted);
+    EXPECT_EQ(list.NamesText(), u"数学"_s);
+    EXPECT_EQ(list.FindByKPId(3), list.Items(1));
+    EXPECT_EQ(list.FindByKPId(9), nullptr);
+    {
+        TextIniFile ini(folder.filePath(u"kp.ini"_s));
+        list.SaveToIni(ini, u"KPoints"_s);
+    }
+    TextIniFile ini(folder.filePath(u"kp.ini"_s));
+    TQ8QuesKPointList loaded;
+    loaded.LoadFromIni(ini, u"KPoints"_s);
+    ASSERT_EQ(loaded.Count(), 2);
+    EXPECT_EQ(loaded.Items(0)->KPId, 2);
+    EXPECT_EQ(loaded.Items(0)->Notes, u"备注"_s);
+    EXPECT_EQ(loaded.Items(1)->DataLevel, DataLevel::Deleted);
+    EXPECT_EQ(loaded.Items(0)->TargetType, TQ8QuesKPoint::kSheetQuestion);
+    EXPECT_THROW(loaded.Items(0)->SaveToDatabase(ini, {}), LecternError);
+}
+
+TEST_F(KPointDatabaseTest, RelationsAreSavedLoadedAndClosed)
+{
+    const SignedInTeacher teacher{kDemoTeacher, 100, {}};
+    TOraDBIniFile db(m_session);
+    TQ8QuesKPointList list(&teacher);
+    addKPoint(list, 2, u"数学"_s);
+    addKPoint(list, 3, u"英语"_s);
+    KPointRelations::SaveKPointBatch(db, {&list});
+    EXPECT_GT(list.Items(0)->Id, 0);
+    EXPECT_NE(list.Items(0)->Id, list.Items(1)->Id);
+    EXPECT_EQ(list.Items(1)->DataLevel, DataLevel::Stored);
+    EXPECT_EQ(storedNames(db), (QStringList{u"数学"_s, u"英语"_s}));
+
+    // One by one: a passing mark of the pickers is never sent, a deletion closes the row.
+    TQ8QuesKPoint *single = addKPoint(list, 1, u"语文"_s);
+    single->SaveToDatabase(db, {});
+    EXPECT_EQ(single->Creator, kDemoTeacher);
+    TQ8QuesKPoint *passing = addKPoint(list, 4, u"物理"_s, DataLevel::NewDeleted);
+    passing->SaveToDatabase(db, {});
+    EXPECT_EQ(passing->Id, 0);
+    list.Items(0)->DataLevel = DataLevel::Deleted;
+    list.Items(0)->SaveToDatabase(db, {});
+    EXPECT_EQ(storedNames(db), (QStringList{u"英语"_s, u"语文"_s}));
+
+    KPointRelations::DeleteKPointRelations(db, kScratchQuestion, false);
+    EXPECT_EQ(storedNames(db), QStringList{});
+    KPointRelations::SaveKPointBatch(db, {}); // nothing to send
+}
+
+TEST_F(CoursePlanDatabaseTest, TheTeachersPlansComeWithTheirClasses)
+{
+    TOraDBIniFile db(m_session);
+    TQ8CoursePlanList plans;
+    db.OpenSection(u"TQ8CoursePlan"_s, u"users.course_plans"_s, {u"teacherid"_s}, {kDemoTeacher});
+    plans.LoadFromIni(db, u"TQ8CoursePlan"_s);
+    db.ClearStack();
+    ASSERT_EQ(plans.Count(), 2);
+    const TQ8CoursePlan &plan = *plans.Items(0);
+    EXPECT_EQ(plan.CourseName, u"数学"_s);
+    EXPECT_EQ(plan.TextBook, u"人教版数学七年级上册"_s);
+    EXPECT_EQ(plan.TeachClass().Id, plan.ClassId);
+    EXPECT_EQ(plan.TeachClass().ClassName, plan.ClassName);
+    EXPECT_GT(plan.TeachClass().Students.Count(), 0);
+
+    // Through the binary container, and from a file of a version without the classes.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"plans.dat"_s);
+    {
+        TBinaryIniFile ini(file, QIODevice::WriteOnly);
+        plans.SaveToIni(ini, u"TQ8CoursePlan"_s);
+    }
+    TQ8CoursePlanList copy;
+    {
+        TBinaryIniFile ini(file, QIODevice::ReadOnly);
+        copy.LoadFromIni(ini, u"TQ8CoursePlan"_s);
+    }
+    ASSERT_EQ(copy.Count(), 2);
+    EXPECT_EQ(copy.Items(1)->ClassName, plans.Items(1)->ClassName);
+    EXPECT_EQ(copy.Items(1)->TeachClass().Students.Count(), plans.Items(1)->TeachClass().Students.Count());
+
+}
+
+TEST(CoursePlanTest, OlderDataFilesCarryNoClassWithThePlan)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"old.dat"_s);
+    {
+        TBinaryIniFile ini(file, QIODevice::WriteOnly);
+        ini.WriteInteger({}, u"ItemCount"_s, 1);
+        ini.WriteInteger({}, u"Id"_s, 5);
+        ini.WriteInteger({}, u"ClassId"_s, 2);
+        for (const QString &text : {u"七年级2班"_s, u"数学"_s, u"人教版"_s})
+            ini.WriteString({}, {}, text);
+    }
+    TQ8CoursePlanList plans;
+    TBinaryIniFile ini(file, QIODevice::ReadOnly);
+    const FileFormatVersion::Scope version(TQ8CoursePlan::kLastVersionWithoutClass);
+    plans.LoadFromIni(ini, u"TQ8CoursePlan"_s);
+    ASSERT_EQ(plans.Count(), 1);
+    EXPECT_EQ(plans.Items(0)->TextBook, u"人教版"_s);
+    EXPECT_EQ(plans.Items(0)->TeachClass().Id, 0);
+}
