@@ -16,6 +16,11 @@ quint16 readKey(IniFile &ini, const QString &key, quint16 defaultValue)
     return value >= 0 && value <= 0xFFFF ? quint16(value) : defaultValue;
 }
 
+QByteArray readText(IniFile &ini, const QString &key, const QByteArray &defaultValue)
+{
+    return Gbk::encode(ini.ReadString(kSection, key, Gbk::decode(defaultValue)));
+}
+
 } // namespace
 
 void LoadCipherKeySettings(IniFile &ini)
@@ -26,8 +31,10 @@ void LoadCipherKeySettings(IniFile &ini)
     keys.sessionPair.multiplier = readKey(ini, u"SessionMultiplier"_s, keys.sessionPair.multiplier);
     keys.sessionPair.addend = readKey(ini, u"SessionAddend"_s, keys.sessionPair.addend);
     keys.parameterPasswordKey = readKey(ini, u"ParamPassKey"_s, keys.parameterPasswordKey);
-    keys.autoLoginKeyText =
-        Gbk::encode(ini.ReadString(kSection, u"AutoLoginKeyText"_s, Gbk::decode(keys.autoLoginKeyText)));
+    keys.autoLoginKeyText = readText(ini, u"AutoLoginKeyText"_s, keys.autoLoginKeyText);
     keys.sessionUserNameKey = readKey(ini, u"SessionUserNameKey"_s, keys.sessionUserNameKey);
+    keys.dataFileNameKey = readText(ini, u"DataFileNameKey"_s, keys.dataFileNameKey);
+    keys.dataFileNamePrefix = readText(ini, u"DataFileNamePrefix"_s, keys.dataFileNamePrefix);
+    keys.dataFileKeyPrefix = readText(ini, u"DataFileKeyPrefix"_s, keys.dataFileKeyPrefix);
     setCipherKeys(keys);
 }

@@ -21,6 +21,12 @@ struct CipherKeys
     // Client verification of the database session's logon: Md5Hex(code + text + server key).
     QByteArray clientCode = QByteArrayLiteral("LECTERN-Q8C");
     QByteArray clientVerifyText = QByteArrayLiteral("lectern-middleware");
+    // The teachers' offline data files: the key that hides the user name in the file name
+    // (nine lower-case letters), the prefix of the name's digest (ten characters) and the
+    // prefix of the file key's digest.
+    QByteArray dataFileNameKey = QByteArrayLiteral("lecternvk");
+    QByteArray dataFileNamePrefix = QByteArrayLiteral("LecternVK:");
+    QByteArray dataFileKeyPrefix = QByteArrayLiteral("Lectern.UserData.Key/");
 };
 
 // The process-wide constants: the defaults until setCipherKeys replaces them. A returned
