@@ -266,6 +266,13 @@ bool TQ8User::LoadFromFile(const QString &folder)
     if (time == LoadedFileTime)
         return false;
 
+    ReadDataFile(path);
+    LoadedFileTime = time;
+    return true;
+}
+
+void TQ8User::ReadDataFile(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw LecternError(u"无法读取离线数据文件：\r\n"_s + path + u"\r\n"_s + file.errorString());
@@ -285,9 +292,7 @@ bool TQ8User::LoadFromFile(const QString &folder)
         loaded.LoadFromIni(ini, kSection);
     }
     takeContentOf(loaded);
-    LoadedFileTime = time;
     MediaAttachments::RestoreAttachments(*m_sheets, *m_mediaFiles);
-    return true;
 }
 
 void TQ8User::takeContentOf(TQ8User &other)

@@ -77,6 +77,8 @@ public:
     // False when there is no file, or it has not changed since the last load. A wrong
     // password fails with "密钥验证失败"; any failure leaves the record as it was.
     bool LoadFromFile(const QString &folder);
+    // Reads the data file at path, whatever its name, with the record's name and password.
+    void ReadDataFile(const QString &path);
     // The teacher's record from the school database; "@[company]" is added to UserName.
     void LoadFromServer(TOracleSession &session, int userId);
     // The file (failures only logged), then the server's record when connected.
