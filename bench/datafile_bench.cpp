@@ -4,6 +4,8 @@
 //
 //   datafile_bench [--sheets 100] [--questions 50] [--activities 20] [--students 60] [--answers 50]
 //                  [--rounds 3]
+#include "peak_memory.h"
+
 #include "model/exam_activity.h"
 #include "model/exam_answer.h"
 #include "model/exam_answer_list.h"
@@ -15,7 +17,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -31,37 +32,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-long statusKib(const QByteArray &field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(QByteArray(field + ':')))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-struct Measure
-{
-    double ms = 0;
-    long peakKib = 0; // above the resident memory at the start
-};
-
-// Runs the step with the kernel's peak resident memory started afresh.
-Measure measure(const std::function<void()> &step)
-{
-    QFile clearRefs(u"/proc/self/clear_refs"_s);
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5");
-    clearRefs.close();
-    const long before = statusKib("VmRSS");
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return {double(timer.nsecsElapsed()) / 1e6, statusKib("VmHWM") - before};
-}
 
 struct Size
 {
@@ -113,39 +83,36 @@ void fill(TQ8User &user, const Size &size)
     }
 }
 
-// The reference: bytes encrypted with AES-256-ECB and written, then read and decrypted.
-void encryptAndWrite(const QByteArray &plain, const QString &path)
+// AES-256-ECB over whole blocks with OpenSSL alone: the work the data file cannot avoid.
+QByteArray aesEcb(const QByteArray &input, bool encrypt)
 {
     const unsigned char key[32] = {};
-    QByteArray encrypted(plain.size() + 16, '\0');
+    QByteArray output(input.size() + 16, '\0');
     EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(context, EVP_aes_256_ecb(), nullptr, key, nullptr);
+    EVP_CipherInit_ex(context, EVP_aes_256_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0);
     EVP_CIPHER_CTX_set_padding(context, 0);
     int length = 0;
-    EVP_EncryptUpdate(context, reinterpret_cast<unsigned char *>(encrypted.data()), &length,
-                      reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size() / 16 * 16));
+    EVP_CipherUpdate(context, reinterpret_cast<unsigned char *>(output.data()), &length,
+                     reinterpret_cast<const unsigned char *>(input.constData()), int(input.size() / 16 * 16));
     EVP_CIPHER_CTX_free(context);
+    output.truncate(length);
+    return output;
+}
+
+// The reference: the bytes encrypted and written, then read and decrypted.
+void encryptAndWrite(const QByteArray &plain, const QString &path)
+{
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(encrypted.constData(), length);
+    file.write(aesEcb(plain, true));
     file.flush();
-    file.close();
 }
 
 void readAndDecrypt(const QString &path)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
-    const QByteArray encrypted = file.readAll();
-    const unsigned char key[32] = {};
-    QByteArray plain(encrypted.size() + 16, '\0');
-    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
-    EVP_DecryptInit_ex(context, EVP_aes_256_ecb(), nullptr, key, nullptr);
-    EVP_CIPHER_CTX_set_padding(context, 0);
-    int length = 0;
-    EVP_DecryptUpdate(context, reinterpret_cast<unsigned char *>(plain.data()), &length,
-                      reinterpret_cast<const unsigned char *>(encrypted.constData()), int(encrypted.size()));
-    EVP_CIPHER_CTX_free(context);
+    aesEcb(file.readAll(), false);
 }
 
 double median(std::vector<double> values)
@@ -184,16 +151,16 @@ int main(int argc, char *argv[])
     long savePeak = 0, loadPeak = 0;
     qint64 bytes = 0;
     for (int round = 0; round < std::max(1, parser.value(rounds).toInt()); ++round) {
-        const Measure save = measure([&] { user.SaveToFile(folder.path()); });
+        const PeakMemory::Measure save = PeakMemory::measure([&] { user.SaveToFile(folder.path()); });
         bytes = QFileInfo(user.DataFilePath(folder.path())).size();
         TQ8User loaded(&teacher);
         loaded.UserName = user.UserName;
         loaded.SetFileAccess({}, u"lectern"_s, true);
-        const Measure load = measure([&] { loaded.LoadFromFile(folder.path()); });
+        const PeakMemory::Measure load = PeakMemory::measure([&] { loaded.LoadFromFile(folder.path()); });
         const QByteArray plain(bytes, 'x');
         const QString reference = folder.filePath(u"reference.bin"_s);
-        writes.push_back(measure([&] { encryptAndWrite(plain, reference); }).ms);
-        reads.push_back(measure([&] { readAndDecrypt(reference); }).ms);
+        writes.push_back(PeakMemory::measure([&] { encryptAndWrite(plain, reference); }).ms);
+        reads.push_back(PeakMemory::measure([&] { readAndDecrypt(reference); }).ms);
         saves.push_back(save.ms);
         loads.push_back(load.ms);
         savePeak = std::max(savePeak, save.peakKib);

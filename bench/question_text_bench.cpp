@@ -3,42 +3,18 @@
 // time and memory can be seen to grow in step with the text.
 //
 //   question_text_bench [--kib 128,512,1024]
+#include "peak_memory.h"
+
 #include "authoring/question_batch_input.h"
 #include "model/exam_sheet.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTextStream>
 
-#include <QFile>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long statusKib(const QByteArray &field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(QByteArray(field + ':')))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// Starts the kernel's peak resident memory afresh from the current one.
-void resetPeakResident()
-{
-    QFile clearRefs(u"/proc/self/clear_refs"_s);
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5");
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -61,17 +37,12 @@ int main(int argc, char *argv[])
             input.GenerateSample(count, random);
             count *= 2;
         } while (input.questions.size() < characters);
-        resetPeakResident();
-        const long before = statusKib("VmRSS");
-        QElapsedTimer timer;
-        timer.start();
         TQ8ExamSheet sheet;
-        input.ParseInto(sheet);
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const PeakMemory::Measure parse = PeakMemory::measure([&] { input.ParseInto(sheet); });
         const double textKib = double(input.questions.size() + input.answers.size()) / 1024;
-        const long grown = statusKib("VmHWM") - before;
+        const long grown = parse.peakKib;
         out << QString::number(textKib, 'f', 0) << " K characters of text, " << sheet.Questions.Count()
-            << " questions: " << QString::number(ms, 'f', 1) << " ms, peak memory " << grown << " KiB above the start ("
+            << " questions: " << QString::number(parse.ms, 'f', 1) << " ms, peak memory " << grown << " KiB above the start ("
             << QString::number(double(grown) / textKib, 'f', 1) << " KiB per K characters)\n";
         out.flush();
     }
