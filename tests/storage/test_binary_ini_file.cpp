@@ -3,11 +3,15 @@
 #include "support/test_helpers.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -196,6 +200,7 @@ TEST(TBinaryIniFile, RecordRoundTripsThroughFileAndBuffer)
     {
         TBinaryIniFile ini(path, QIODevice::WriteOnly);
         writeClass(ini, kPupils);
+        ini.UpdateFile();
     }
     TBinaryIniFile fromFile(path, QIODevice::ReadOnly);
     EXPECT_EQ(readClass(fromFile), kPupils);
@@ -231,6 +236,7 @@ TEST(TBinaryIniFile, EveryTruncationIsAReadError)
     {
         TBinaryIniFile ini(path, QIODevice::WriteOnly);
         writeClass(ini, kPupils);
+        ini.UpdateFile();
     }
     const QByteArray whole = fileBytes(path);
     ASSERT_TRUE(QFile::resize(path, whole.size() - 1));
@@ -350,6 +356,7 @@ TEST(TBinaryIniFile, OwnsOnlyTheFileItOpens)
         TBinaryIniFile ini(path, QIODevice::WriteOnly);
         EXPECT_EQ(ini.FileName(), path);
         ini.WriteInteger(kSection, kKey, 42);
+        ini.UpdateFile();
     }
     EXPECT_EQ(fileBytes(path), QByteArray::fromHex("2a000000")); // flushed and closed
     EXPECT_EQ(TBinaryIniFile(path, QIODevice::ReadOnly).ReadInteger(kSection, kKey, 0), 42);
@@ -364,4 +371,74 @@ TEST(TBinaryIniFile, ShortWriteIsAWriteError)
     readOnly.open(QIODevice::ReadOnly);
     TBinaryIniFile ini(readOnly);
     EXPECT_EQ(errorText([&] { ini.WriteInteger(kSection, kKey, 1); }), u"Stream write error"_s);
+}
+
+namespace {
+
+// Files of this process cannot grow beyond the limit while it lives: a write past it fails
+// as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{bytes, m_before.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(TBinaryIniFile, ASaveThatFailsHalfWayLeavesThePreviousFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"class.dat"_s);
+    {
+        TBinaryIniFile ini(path, QIODevice::WriteOnly);
+        writeClass(ini, kPupils);
+        ini.UpdateFile();
+    }
+    const QByteArray previous = fileBytes(path);
+
+    const QByteArray big(64 * 1024, 'x');
+    const std::vector<std::pair<const char *, std::function<void()>>> interruptions = {
+        {"an error in the middle of the values",
+         [&] {
+             TBinaryIniFile ini(path, QIODevice::WriteOnly);
+             writeClass(ini, {{u"新"_s, 1, true, OleDate{}, {}}});
+             QBuffer source;
+             source.setData(big);
+             source.open(QIODevice::ReadOnly);
+             source.seek(1);
+             ini.WriteBinaryStream(kSection, kKey, source);
+             ini.UpdateFile();
+         }},
+        {"a disk that fills up",
+         [&] {
+             const FileSizeLimit limit(4096);
+             TBinaryIniFile ini(path, QIODevice::WriteOnly);
+             for (int i = 0; i < 4; ++i)
+                 ini.WriteString(kSection, kKey, QString::fromLatin1(big));
+             ini.UpdateFile();
+         }},
+    };
+    for (const auto &[name, save] : interruptions) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(errorText(save).isEmpty());
+        EXPECT_EQ(fileBytes(path), previous);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"class.dat"_s}) << "nothing half-written";
+    }
 }
