@@ -1,5 +1,6 @@
 #include "storage/binary_ini_file.h"
 
+#include "support/file_size_limit.h"
 #include "support/test_helpers.h"
 
 #include <QBuffer>
@@ -9,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -372,35 +370,6 @@ TEST(TBinaryIniFile, ShortWriteIsAWriteError)
     TBinaryIniFile ini(readOnly);
     EXPECT_EQ(errorText([&] { ini.WriteInteger(kSection, kKey, 1); }), u"Stream write error"_s);
 }
-
-namespace {
-
-// Files of this process cannot grow beyond the limit while it lives: a write past it fails
-// as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_before);
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limited{bytes, m_before.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_before);
-        std::signal(SIGXFSZ, m_signal);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_before{};
-    void (*m_signal)(int) = nullptr;
-};
-
-} // namespace
 
 TEST(TBinaryIniFile, ASaveThatFailsHalfWayLeavesThePreviousFile)
 {
