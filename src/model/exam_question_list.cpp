@@ -160,8 +160,10 @@ void TQ8ExamQuestionList::MarkAsNew()
         question->DataLevel = DataLevel::New;
         question->Modified = true;
     }
-    for (const auto &question : m_items)
-        question->PID = newIds.value(question->PID, question->PID);
+    for (const auto &question : m_items) {
+        if (question->PID != 0)
+            question->PID = newIds.value(question->PID, question->PID);
+    }
 }
 
 void TQ8ExamQuestionList::AddView(QuestionView *view)
