@@ -195,6 +195,7 @@ void benchBinary(const Settings &settings, const SignedInTeacher &teacher)
         saves.push_back(timed([&] {
             TBinaryIniFile ini(file, QIODevice::WriteOnly | QIODevice::Truncate);
             sheet.SaveToIni(ini, kSection);
+            ini.UpdateFile();
         }));
         TQ8ExamSheet loaded(&teacher);
         loads.push_back(timed([&] {

@@ -17,6 +17,7 @@
 #include "devices/default_usb_device.h"
 #include "devices/usb/usb_device.h"
 #include "model/answer_media.h"
+#include "model/question_media_folders.h"
 #include "platform/mount_table.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
@@ -80,6 +81,7 @@ int main(int argc, char **argv)
     LocalSettings settings(paths.ConfPath(u".ini"_s));
     LoadCipherKeySettings(*settings.open());
     AnswerMedia::setProgramFolder(paths.ProgramFolder());
+    QuestionMediaFolders::allowProgramFolders();
     DefaultUsbDevice receiver;
     RegisterUsbDevice(receiver, settings.session);
 

@@ -14,19 +14,9 @@ AnswerListSave::AnswerListSave(TOraDBIniFile &db, std::vector<TQ8ExamAnswer *> a
 
 void AnswerListSave::Run()
 {
-    std::vector<TQ8ExamAnswer::Pending> pending;
-    pending.reserve(m_answers.size());
-    for (const TQ8ExamAnswer *answer : m_answers)
-        pending.push_back(answer->pendingState());
-    try {
-        for (size_t start = 0; start < m_answers.size(); start += kBatchRows) {
-            const size_t end = std::min(m_answers.size(), start + kBatchRows);
-            sendBatch({m_answers.begin() + qsizetype(start), m_answers.begin() + qsizetype(end)});
-        }
-    } catch (...) {
-        for (size_t i = 0; i < m_answers.size(); ++i)
-            m_answers[i]->Restore(pending[i]);
-        throw;
+    for (size_t start = 0; start < m_answers.size(); start += kBatchRows) {
+        const size_t end = std::min(m_answers.size(), start + kBatchRows);
+        sendBatch({m_answers.begin() + qsizetype(start), m_answers.begin() + qsizetype(end)});
     }
 }
 

@@ -11,9 +11,9 @@ class TOraDBIniFile;
 // binds. A batch of one answer is padded with an all-null row, because the server answers
 // the ids as an array only for two rows or more. The answer-save hook, when there is one,
 // is asked for every answer (a refused one goes as a null row) and told afterwards about
-// every answer of the batch, also on failure. When a batch fails, every answer of the save
-// gets back the id and level it had, since the caller rolls back what the earlier batches
-// wrote.
+// every answer of the batch, also on failure. The answer list keeps what its answers had
+// pending and puts it back when a batch fails, since the caller rolls back what the earlier
+// batches wrote.
 class AnswerListSave
 {
 public:

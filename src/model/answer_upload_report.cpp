@@ -62,6 +62,11 @@ void resetUploadedAnswers()
     s_uploadedAnswers = 0;
 }
 
+void restoreUploadedAnswers(int count)
+{
+    s_uploadedAnswers = count;
+}
+
 void setOfflineSaveInProgress(bool on)
 {
     s_offlineSaveInProgress = on;

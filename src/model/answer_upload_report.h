@@ -17,6 +17,8 @@ QString takeMessageText();
 void countUploadedAnswer();
 int uploadedAnswers();
 void resetUploadedAnswers();
+// Back to an earlier count: the save that counted since failed and was rolled back.
+void restoreUploadedAnswers(int count);
 
 void setOfflineSaveInProgress(bool on);
 bool offlineSaveInProgress();

@@ -7,6 +7,7 @@
 #include "model/exam_answer.h"
 #include "model/exam_answer_list.h"
 #include "model/exam_class.h"
+#include "model/save_snapshot.h"
 #include "model/signed_in_teacher.h"
 #include "model/student_record_container.h"
 #include "storage/ora_db_ini_file.h"
@@ -87,6 +88,7 @@ void TQ8ExamActivity::Clear()
     CreateDate = ServerNow();
     DataLevel = DataLevel::New;
     ExamStatus = 0;
+    m_endReported = false;
     m_examClass->Clear();
 }
 
@@ -108,6 +110,7 @@ void TQ8ExamActivity::Assign(const TQ8ExamActivity *source)
     CreateDate = source->CreateDate;
     DataLevel = source->DataLevel;
     ExamStatus = source->ExamStatus;
+    m_endReported = source->m_endReported;
 }
 
 void TQ8ExamActivity::SetAnswers(TQ8ExamAnswerList *answers)
@@ -137,6 +140,8 @@ void TQ8ExamActivity::LoadFromIni(IniFile &ini, const QString &section)
     UDataModified = ini.ReadBool(section, u"UDataModified"_s, false);
 
     TOraDBIniFile *db = database(ini);
+    // An uploaded copy without changes since is what the server holds.
+    m_endReported = ExamStatus == 1 && (db || (DataLevel == DataLevel::Stored && !UDataModified));
     if (!db) {
         Answers().LoadFromIni(ini, section + u"Answers"_s);
         ExamClass().LoadFromIni(ini, section + u"ExamClass"_s);
@@ -181,33 +186,48 @@ void TQ8ExamActivity::SaveToDatabase(IniFile &ini, const QString &section)
     TOraDBIniFile &db = requireDatabase(ini);
     if (LocalOnly)
         return;
-    const int pendingId = Id;
-    const quint8 pendingLevel = DataLevel;
-    try {
-        if (Modified && !writeActivityRow(db))
-            return;
+    SaveSnapshot::guarded(*this, [&] { saveToDatabase(db, section); });
+}
+
+void TQ8ExamActivity::saveToDatabase(TOraDBIniFile &db, const QString &section)
+{
+    const bool writeRow = Modified || (DataLevel == DataLevel::New && Answers().Count() > 0);
+    if (writeRow && !writeActivityRow(db))
+        return;
+    if (DataLevel != DataLevel::New) {
         for (TQ8ExamAnswer &answer : Answers()) {
             if (answer.ActiveTestId != Id) {
                 answer.ActiveTestId = Id;
                 answer.SetModified(true);
             }
         }
-        Answers().SaveToIni(ini, section + u"Answers"_s);
-        ExamClass().SaveToIni(ini, section + u"ExamClass"_s);
-        if (ExamStatus == 1)
-            tellServerEnded(db);
-    } catch (...) {
-        // The caller rolls back: what this save wrote is gone again.
-        Id = pendingId;
-        DataLevel = pendingLevel;
-        throw;
+        Answers().SaveToIni(db, section + u"Answers"_s);
     }
+    ExamClass().SaveToIni(db, section + u"ExamClass"_s);
+    if (ExamStatus == 1 && DataLevel == DataLevel::Stored && !m_endReported) {
+        tellServerEnded(db);
+        m_endReported = true;
+    }
+}
+
+void TQ8ExamActivity::KeepSaveState(SaveSnapshot &snapshot)
+{
+    snapshot.keep(Id);
+    snapshot.keep(DataLevel);
+    snapshot.keep(SheetID);
+    snapshot.keep(Memo);
+    snapshot.keep(Modified);
+    snapshot.keep(UDataModified);
+    snapshot.keep(m_endReported);
+    Answers().KeepSaveState(snapshot);
+    ExamClass().KeepSaveState(snapshot);
 }
 
 bool TQ8ExamActivity::writeActivityRow(TOraDBIniFile &db)
 {
     Memo.remove(kRunOverTag);
-    if (Memo.trimmed().isEmpty() || KeyboardState::current().controlHeld())
+    // Only a new upload may take a new identity: a stored activity keeps the one its row has.
+    if (DataLevel == DataLevel::New && (Memo.trimmed().isEmpty() || KeyboardState::current().controlHeld()))
         Memo = newGuid();
     db.ExecuteSection(kDatabaseSection, u"activities.save"_s,
                       {kIdOutput, u"datalevel"_s, u"sheetid"_s, u"classid"_s, u"caption"_s, u"typename"_s,

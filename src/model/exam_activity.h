@@ -9,6 +9,7 @@
 
 class AnswerSaveHook;
 class IniFile;
+class SaveSnapshot;
 struct SignedInTeacher;
 class TOraDBIniFile;
 class TQ8C_Class;
@@ -45,9 +46,13 @@ public:
     virtual void LoadFromIni(IniFile &ini, const QString &section);
     // Nothing for LocalOnly; with the database container: SaveToDatabase.
     virtual void SaveToIni(IniFile &ini, const QString &section);
-    // Database container required. Writes the activity when Modified, then its answers
-    // and class groups, and tells the server when the activity has ended. The caller commits.
+    // Database container required. Writes the activity when Modified (a new one with
+    // answers always, so that they have a row to belong to), then its answers and class
+    // groups, and tells the server once that the activity has ended. The caller commits;
+    // on a failure the activity, its answers and groups get back what they had pending.
     virtual void SaveToDatabase(IniFile &ini, const QString &section);
+    // What a database save of the activity changes, answers and groups included.
+    void KeepSaveState(SaveSnapshot &snapshot);
 
     TQ8ExamAnswerList &Answers() const { return *m_answers; }
     TQ8C_Class &ExamClass() const { return *m_examClass; }
@@ -86,6 +91,7 @@ public:
 private:
     // False when the server already holds this activity (another copy uploaded it).
     bool writeActivityRow(TOraDBIniFile &db);
+    void saveToDatabase(TOraDBIniFile &db, const QString &section);
     void tellServerEnded(TOraDBIniFile &db);
 
     const SignedInTeacher *m_teacher = nullptr;
@@ -94,4 +100,7 @@ private:
     std::unique_ptr<TQ8C_Class> m_ownExamClass;
     TQ8ExamAnswerList *m_answers = nullptr;
     TQ8C_Class *m_examClass = nullptr;
+    // The server has been told that the activity ended (or loaded it ended, or holds the
+    // uploaded copy of an ended one), so that later saves do not tell it again.
+    bool m_endReported = false;
 };

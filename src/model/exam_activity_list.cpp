@@ -1,6 +1,7 @@
 #include "model/exam_activity_list.h"
 
 #include "model/exam_activity.h"
+#include "model/save_snapshot.h"
 #include "model/student_record_container.h"
 
 #include <algorithm>
@@ -43,9 +44,19 @@ void TQ8ExamActivityList::SaveToIni(IniFile &ini, const QString &section)
     for (const auto &activity : m_items)
         if (!activity->LocalOnly)
             stored.push_back(activity.get());
-    if (!database(ini))
-        ini.WriteInteger(section, u"SheetId"_s, SheetId);
-    saveList(ini, section, int(stored.size()), [&](int i) { return stored[size_t(i)]; });
+    const auto save = [&] { saveList(ini, section, int(stored.size()), [&](int i) { return stored[size_t(i)]; }); };
+    if (database(ini)) {
+        SaveSnapshot::guarded(*this, save);
+        return;
+    }
+    ini.WriteInteger(section, u"SheetId"_s, SheetId);
+    save();
+}
+
+void TQ8ExamActivityList::KeepSaveState(SaveSnapshot &snapshot)
+{
+    for (const auto &activity : m_items)
+        activity->KeepSaveState(snapshot);
 }
 
 bool TQ8ExamActivityList::IsModified() const

@@ -9,6 +9,7 @@
 
 class AnswerSaveHook;
 class IniFile;
+class SaveSnapshot;
 struct SignedInTeacher;
 class TQ8ExamActivity;
 
@@ -24,7 +25,7 @@ public:
     TQ8ExamActivityList &operator=(const TQ8ExamActivityList &) = delete;
 
     // Ini containers: SheetId, ItemCount and section + "Item" + i. The database container
-    // loads from the rows of its current section and saves every activity.
+    // loads from the rows of its current section and saves every activity as one unit.
     virtual void LoadFromIni(IniFile &ini, const QString &section);
     virtual void SaveToIni(IniFile &ini, const QString &section);
     // A new activity: cleared, DataLevel 1, appended.
@@ -35,6 +36,9 @@ public:
     TQ8ExamActivity *Items(int index) const { return m_items.at(size_t(index)).get(); }
     auto begin() const { return RecordIterator(m_items.begin()); }
     auto end() const { return RecordIterator(m_items.end()); }
+
+    // What a database save of the activities changes.
+    void KeepSaveState(SaveSnapshot &snapshot);
 
     bool IsModified() const;
     void ClearModified(bool keep);

@@ -5,6 +5,7 @@
 #include "model/answer_media.h"
 #include "model/answer_save_hook.h"
 #include "model/answer_upload_report.h"
+#include "model/save_snapshot.h"
 #include "model/signed_in_teacher.h"
 #include "model/student_record_container.h"
 #include "storage/ora_db_ini_file.h"
@@ -113,13 +114,13 @@ void TQ8ExamAnswer::SaveToDatabase(IniFile &ini, const QString &)
     SavedToDatabase = false;
     if (m_saveHook && !m_saveHook->before(*this))
         return;
-    const Pending pending = pendingState();
     try {
-        const QuestionBinds binds = AnswerColumns::row(this);
-        db.ExecuteSection(kDatabaseSection, u"answers.save"_s, binds.names, binds.values);
-        ApplySaved(db, int(db.ReadOutput(AnswerColumns::kIdOutput).toInteger()));
+        SaveSnapshot::guarded(*this, [&] {
+            const QuestionBinds binds = AnswerColumns::row(this);
+            db.ExecuteSection(kDatabaseSection, u"answers.save"_s, binds.names, binds.values);
+            ApplySaved(db, int(db.ReadOutput(AnswerColumns::kIdOutput).toInteger()));
+        });
     } catch (...) {
-        Restore(pending);
         if (m_saveHook)
             m_saveHook->after(*this);
         throw;
@@ -138,16 +139,14 @@ void TQ8ExamAnswer::ApplySaved(TOraDBIniFile &db, int rowId)
     AnswerUploadReport::countUploadedAnswer();
 }
 
-TQ8ExamAnswer::Pending TQ8ExamAnswer::pendingState() const
+void TQ8ExamAnswer::KeepSaveState(SaveSnapshot &snapshot)
 {
-    return {Id, DataLevel};
-}
-
-void TQ8ExamAnswer::Restore(const Pending &pending)
-{
-    Id = pending.id;
-    DataLevel = pending.dataLevel;
-    SavedToDatabase = false;
+    snapshot.keep(Id);
+    snapshot.keep(DataLevel);
+    snapshot.keep(ActiveTestId);
+    snapshot.keep(Modified);
+    snapshot.keep(UDataModified);
+    snapshot.keep(SavedToDatabase);
 }
 
 void TQ8ExamAnswer::SetModified(bool on)

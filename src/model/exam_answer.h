@@ -8,6 +8,7 @@
 
 class AnswerSaveHook;
 class IniFile;
+class SaveSnapshot;
 struct SignedInTeacher;
 class TOraDBIniFile;
 
@@ -40,15 +41,8 @@ public:
     void SetModified(bool on);
     void PrepareUpload(bool on);
 
-    // What a database save changes, kept so that a failed save (which the caller rolls
-    // back) leaves the answer pending as it was.
-    struct Pending
-    {
-        int id = 0;
-        quint8 dataLevel = 0;
-    };
-    Pending pendingState() const;
-    void Restore(const Pending &pending);
+    // What a database save of the answer changes.
+    void KeepSaveState(SaveSnapshot &snapshot);
     // The row was written (rowId: the id the server answered): the media file is uploaded,
     // a new answer takes the id, the level becomes stored and the uploaded-answers count grows.
     void ApplySaved(TOraDBIniFile &db, int rowId);

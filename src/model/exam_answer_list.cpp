@@ -4,6 +4,7 @@
 #include "model/answer_list_save.h"
 #include "model/answer_upload_report.h"
 #include "model/exam_answer.h"
+#include "model/save_snapshot.h"
 #include "model/student_record_container.h"
 
 #include <algorithm>
@@ -130,8 +131,16 @@ void TQ8ExamAnswerList::SaveToIni(IniFile &ini, const QString &section)
         for (const auto &answer : m_items)
             if (answer->Modified)
                 modified.push_back(answer.get());
-        AnswerListSave(*db, std::move(modified), m_saveHook).Run();
+        SaveSnapshot::guarded(*this, [&] { AnswerListSave(*db, std::move(modified), m_saveHook).Run(); });
         return;
     }
     saveList(ini, section, Count(), [this](int i) { return Items(i); });
+}
+
+void TQ8ExamAnswerList::KeepSaveState(SaveSnapshot &snapshot)
+{
+    snapshot.atRestore(
+        [uploaded = AnswerUploadReport::uploadedAnswers()] { AnswerUploadReport::restoreUploadedAnswers(uploaded); });
+    for (const auto &answer : m_items)
+        answer->KeepSaveState(snapshot);
 }

@@ -9,6 +9,7 @@
 
 class AnswerSaveHook;
 class IniFile;
+class SaveSnapshot;
 struct SignedInTeacher;
 class TQ8ExamAnswer;
 
@@ -54,6 +55,8 @@ public:
     // from the rows of its current section and saves the modified answers in batches.
     void LoadFromIni(IniFile &ini, const QString &section);
     void SaveToIni(IniFile &ini, const QString &section);
+    // What a database save of the answers changes, the count of uploaded answers included.
+    void KeepSaveState(SaveSnapshot &snapshot);
 
 private:
     const SignedInTeacher *m_teacher = nullptr;

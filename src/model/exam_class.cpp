@@ -111,6 +111,11 @@ void TQ8C_Class::SaveToIni(IniFile &ini, const QString &section)
     m_stuGroups->SaveToIni(ini, section + u"StuGroups"_s);
 }
 
+void TQ8C_Class::KeepSaveState(SaveSnapshot &snapshot)
+{
+    m_stuGroups->KeepSaveState(snapshot);
+}
+
 bool TQ8C_Class::IsModified() const
 {
     return Modified || Students.IsModified() || m_stuGroups->IsModified();

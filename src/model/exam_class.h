@@ -9,6 +9,7 @@
 
 class ClassOperations;
 class IniFile;
+class SaveSnapshot;
 class TQ8StuGroupList;
 
 // A class: its roster, its student groups and the radio channel and address that pair its
@@ -29,6 +30,9 @@ public:
     virtual void LoadFromIni(IniFile &ini, const QString &section);
     // With the database container only the groups are saved.
     virtual void SaveToIni(IniFile &ini, const QString &section);
+
+    // What a database save of the class changes: its groups.
+    void KeepSaveState(SaveSnapshot &snapshot);
 
     TQ8StuGroupList &StuGroups() const { return *m_stuGroups; }
     void ReplaceGroups(std::unique_ptr<TQ8StuGroupList> groups);

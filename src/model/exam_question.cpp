@@ -9,12 +9,12 @@
 #include "model/question_ini_text.h"
 #include "model/question_media_folders.h"
 #include "model/question_render.h"
+#include "model/save_snapshot.h"
 #include "model/signed_in_teacher.h"
 #include "storage/ora_db_ini_file.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QMutex>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -68,14 +68,12 @@ void TQ8ExamQuestion::Clear()
 {
     DeleteMediaFile();
     const bool modified = Modified;
-    std::unique_ptr<QMutex> lock = std::move(m_recordLock);
     const TQ8ExamQuestion defaults;
     Assign(&defaults);
     Orgid = int(Teacher().orgId);
     Creator = int(Teacher().userId);
     CreateDate = ServerNow();
     Modified = modified;
-    m_recordLock = std::move(lock);
 }
 
 void TQ8ExamQuestion::Assign(const TQ8ExamQuestion *source)
@@ -120,6 +118,7 @@ void TQ8ExamQuestion::Assign(const TQ8ExamQuestion *source)
     GroupID = source->GroupID;
     GroupName = source->GroupName;
     MediaFile = source->MediaFile;
+    m_mediaShare = MediaFile.isEmpty() ? nullptr : source->sharedMediaFile();
     QuesCategoryid = source->QuesCategoryid;
     ShareMode = source->ShareMode;
     LibTypeID = source->LibTypeID;
@@ -283,6 +282,16 @@ void TQ8ExamQuestion::saveToLibrary(TOraDBIniFile &db)
     applyIdAfterInsert(savedId);
 }
 
+void TQ8ExamQuestion::KeepSaveState(SaveSnapshot &snapshot)
+{
+    snapshot.keep(Id);
+    snapshot.keep(DataLevel);
+    snapshot.keep(ExamSheetId);
+    snapshot.keep(PID);
+    snapshot.keep(Modified);
+    snapshot.keep(SavedInBatch);
+}
+
 void TQ8ExamQuestion::applyIdAfterInsert(int newId)
 {
     if (DataLevel == DataLevel::New)
@@ -322,24 +331,20 @@ void TQ8ExamQuestion::DeleteMediaFile()
 {
     if (MediaFile.isEmpty() || HasAttachmentTag() || !QuestionMediaFolders::owns(MediaFile))
         return;
-    if (QFile::remove(MediaFile))
+    const bool copyNamesIt = m_mediaShare && *m_mediaShare == MediaFile && m_mediaShare.use_count() > 1;
+    m_mediaShare.reset();
+    if (!copyNamesIt && QFile::remove(MediaFile))
         MediaFile.clear();
+}
+
+std::shared_ptr<const QString> TQ8ExamQuestion::sharedMediaFile() const
+{
+    if (!m_mediaShare || *m_mediaShare != MediaFile)
+        m_mediaShare = std::make_shared<const QString>(MediaFile);
+    return m_mediaShare;
 }
 
 const SignedInTeacher &TQ8ExamQuestion::Teacher() const
 {
     return SignedInTeacher::orNobody(m_teacher);
-}
-
-bool TQ8ExamQuestion::Lock(int timeoutMs)
-{
-    if (!m_recordLock)
-        m_recordLock = std::make_unique<QMutex>();
-    return m_recordLock->tryLock(timeoutMs);
-}
-
-void TQ8ExamQuestion::Unlock()
-{
-    if (m_recordLock)
-        m_recordLock->unlock();
 }

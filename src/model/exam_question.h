@@ -5,13 +5,14 @@
 #include "model/exam_comment.h"
 #include "model/question_type.h"
 
+#include <QMutex>
 #include <QRect>
 #include <QString>
 
 #include <memory>
 
 class IniFile;
-class QMutex;
+class SaveSnapshot;
 struct SignedInTeacher;
 class TOraDBIniFile;
 
@@ -39,7 +40,8 @@ public:
     virtual std::unique_ptr<TQ8ExamQuestion> Create() const;
     // Defaults for every field; leaves Modified alone and deletes an owned media file.
     virtual void Clear();
-    // Copies every field but Modified and the lock; no source resets like Clear.
+    // Copies every field but Modified and the lock; no source resets like Clear. The copy
+    // shares the source's media file, which then goes with the last question naming it.
     virtual void Assign(const TQ8ExamQuestion *source);
     // From the database container: the columns of its current row.
     virtual void LoadFromIni(IniFile &ini, const QString &section);
@@ -47,6 +49,8 @@ public:
     virtual void SaveToIni(IniFile &ini, const QString &section);
     // Only when Modified; the caller commits. Ids and DataLevel change only on success.
     virtual void SaveToDatabase(IniFile &ini, const QString &section);
+    // What a database save of the question changes.
+    void KeepSaveState(SaveSnapshot &snapshot);
 
     // Folds options into the stem when there is rich content and keeps Title within
     // kTitleMaxBytes without splitting a character.
@@ -61,12 +65,13 @@ public:
     // The key (and for choice tags the reference answer) from one answer text.
     void SetAnswerText(const QString &text, const QString &options);
     // Deletes MediaFile only when it is a file the program created in its own folders
-    // (QuestionMediaFolders); anything else is left alone and the text kept.
+    // (QuestionMediaFolders) and no copy of this question names it any more; anything
+    // else is left alone and the text kept.
     void DeleteMediaFile();
     bool HasAttachmentTag() const { return MediaFile.startsWith(kAttachmentTagStart); }
 
-    bool Lock(int timeoutMs);
-    void Unlock();
+    bool Lock(int timeoutMs) { return m_recordLock.tryLock(timeoutMs); }
+    void Unlock() { m_recordLock.unlock(); }
 
     // The teacher given at construction, or nobody.
     const SignedInTeacher &Teacher() const;
@@ -127,7 +132,11 @@ private:
     void saveToSheet(TOraDBIniFile &db);
     void saveToLibrary(TOraDBIniFile &db);
     void applyIdAfterInsert(int newId);
+    // The token that the copies of this question naming the same media file share.
+    std::shared_ptr<const QString> sharedMediaFile() const;
 
     const SignedInTeacher *m_teacher = nullptr;
-    std::unique_ptr<QMutex> m_recordLock;
+    QMutex m_recordLock;
+    // Held by every copy made with Assign while it names the media file of the token.
+    mutable std::shared_ptr<const QString> m_mediaShare;
 };

@@ -1,9 +1,14 @@
 #include "model/exam_question_list.h"
 
 #include "core/lectern_error.h"
+#include "model/answer_upload_report.h"
 #include "model/exam_question.h"
 #include "model/question_list_save.h"
+#include "model/question_view.h"
+#include "model/save_snapshot.h"
 #include "storage/ora_db_ini_file.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -30,6 +35,14 @@ void TQ8ExamQuestionList::LoadFromIni(IniFile &ini, const QString &section)
         const int count = ini.ReadInteger(section, kItemCountKey, 0);
         for (int i = 0; i < count; ++i)
             Add()->LoadFromIni(ini, section + kItemSectionSuffix + QString::number(i));
+        const auto deleted = std::stable_partition(m_items.begin(), m_items.end(), [](const auto &question) {
+            return question->DataLevel != DataLevel::Deleted;
+        });
+        for (auto question = deleted; question != m_items.end(); ++question) {
+            (*question)->Modified = true;
+            m_deleted.push_back(std::move(*question));
+        }
+        m_items.erase(deleted, m_items.end());
     }
     for (size_t i = 0; i < m_items.size(); ++i)
         m_items[i]->ListPosition = int(i) + 1;
@@ -41,9 +54,12 @@ void TQ8ExamQuestionList::SaveToIni(IniFile &ini, const QString &section)
         SaveToDatabase(ini);
         return;
     }
-    ini.WriteInteger(section, kItemCountKey, Count());
-    for (int i = 0; i < Count(); ++i)
-        m_items[size_t(i)]->SaveToIni(ini, section + kItemSectionSuffix + QString::number(i));
+    ini.WriteInteger(section, kItemCountKey, int(m_items.size() + m_deleted.size()));
+    int i = 0;
+    for (const auto *list : {&m_items, &m_deleted}) {
+        for (const auto &question : *list)
+            question->SaveToIni(ini, section + kItemSectionSuffix + QString::number(i++));
+    }
 }
 
 void TQ8ExamQuestionList::SaveToDatabase(IniFile &ini)
@@ -51,7 +67,15 @@ void TQ8ExamQuestionList::SaveToDatabase(IniFile &ini)
     auto *db = dynamic_cast<TOraDBIniFile *>(&ini);
     if (!db)
         throw LecternError(u"TOraDBIniFile is Required."_s);
-    QuestionListSave(*db, m_items, m_deleted).Run();
+    SaveSnapshot::guarded(*this, [&] { QuestionListSave(*db, m_items, m_deleted).Run(); });
+}
+
+void TQ8ExamQuestionList::KeepSaveState(SaveSnapshot &snapshot)
+{
+    for (const auto *list : {&m_items, &m_deleted}) {
+        for (const auto &question : *list)
+            question->KeepSaveState(snapshot);
+    }
 }
 
 TQ8ExamQuestion *TQ8ExamQuestionList::Add()
@@ -97,6 +121,8 @@ void TQ8ExamQuestionList::Delete(int index)
     m_items.erase(m_items.begin() + index);
     if (m_current == question.get())
         m_current = nullptr;
+    for (QuestionView *view : m_views)
+        view->Remove(question.get());
     if (question->DataLevel == DataLevel::New) {
         question.reset();
     } else {
@@ -118,7 +144,31 @@ void TQ8ExamQuestionList::ClearModified(bool keep)
         return;
     for (const auto &question : m_items)
         question->Modified = false;
-    m_deleted.clear();
+    if (!AnswerUploadReport::offlineSaveInProgress())
+        m_deleted.clear();
+}
+
+void TQ8ExamQuestionList::MarkAsNew()
+{
+    QHash<int, int> newIds;
+    for (const auto &question : m_items) {
+        if (question->DataLevel == DataLevel::Deleted)
+            continue;
+        const int newId = nextTemporaryId();
+        newIds.insert(question->Id, newId);
+        question->Id = newId;
+        question->DataLevel = DataLevel::New;
+        question->Modified = true;
+    }
+    for (const auto &question : m_items) {
+        if (question->PID != 0)
+            question->PID = newIds.value(question->PID, question->PID);
+    }
+}
+
+void TQ8ExamQuestionList::AddView(QuestionView *view)
+{
+    m_views.push_back(view);
 }
 
 void TQ8ExamQuestionList::Renumber()
@@ -151,6 +201,8 @@ void TQ8ExamQuestionList::RestoreOrder()
 
 void TQ8ExamQuestionList::Clear()
 {
+    for (QuestionView *view : m_views)
+        view->Clear();
     m_items.clear();
     m_deleted.clear();
     m_current = nullptr;

@@ -9,6 +9,7 @@
 #include "model/exam_sheet_summary.h"
 #include "model/question_ini_text.h"
 #include "model/question_type.h"
+#include "model/save_snapshot.h"
 #include "model/signed_in_teacher.h"
 #include "storage/ora_db_ini_file.h"
 
@@ -67,6 +68,7 @@ int totalTime(const Questions &questions, int fallback)
 TQ8ExamSheet::TQ8ExamSheet(const SignedInTeacher *teacher, const AnswerSaveHook *answerSaveHook)
     : Questions(teacher), Activities(teacher, answerSaveHook), m_teacher(teacher), m_answerSaveHook(answerSaveHook)
 {
+    Questions.AddView(&CurrentSet);
 }
 
 TQ8ExamSheet::~TQ8ExamSheet() = default;
@@ -240,21 +242,26 @@ void TQ8ExamSheet::saveHeader(IniFile &ini, const QString &section)
 void TQ8ExamSheet::SaveToDatabase(IniFile &ini, const QString &section)
 {
     TOraDBIniFile &db = requireDatabase(ini);
-    const int idBefore = Id;
     const bool writeHeader = Modified && !LibraryOnly;
-    try {
+    SaveSnapshot::guarded(*this, [&] {
         if (writeHeader)
             writeHeaderRow(db);
         adoptChildren();
         Questions.SaveToIni(db, section + kQuestionsSuffix);
         Activities.SaveToIni(db, section + kActivitiesSuffix);
-    } catch (...) {
-        // The caller rolls back: a new sheet must be inserted again by the next save.
-        Id = idBefore;
-        throw;
-    }
-    if (writeHeader)
-        DataLevel = DataLevel::afterSave(DataLevel);
+        if (writeHeader)
+            DataLevel = DataLevel::afterSave(DataLevel);
+    });
+}
+
+void TQ8ExamSheet::KeepSaveState(SaveSnapshot &snapshot)
+{
+    snapshot.keep(Id);
+    snapshot.keep(DataLevel);
+    snapshot.keep(SheetCode);
+    snapshot.keep(Modified);
+    Questions.KeepSaveState(snapshot);
+    Activities.KeepSaveState(snapshot);
 }
 
 void TQ8ExamSheet::writeHeaderRow(TOraDBIniFile &db)
@@ -318,12 +325,7 @@ void TQ8ExamSheet::MarkAsNew()
     CreatorName = teacher.realName;
     CreateDate = ServerNow();
     Modified = true;
-    for (TQ8ExamQuestion &question : Questions) {
-        if (question.DataLevel == DataLevel::Deleted)
-            continue;
-        question.DataLevel = DataLevel::New;
-        question.Modified = true;
-    }
+    Questions.MarkAsNew();
 }
 
 double TQ8ExamSheet::TotalScore() const

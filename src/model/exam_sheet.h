@@ -16,6 +16,7 @@
 class AnswerSaveHook;
 class IniFile;
 class QFont;
+class SaveSnapshot;
 struct SignedInTeacher;
 class TOraDBIniFile;
 
@@ -57,12 +58,16 @@ public:
     virtual void SaveToIni(IniFile &ini, const QString &section);
     // Database container required. Writes a modified header (never for LibraryOnly; a
     // new sheet takes the next sheet code first), then the questions and the
-    // activities. Nothing is committed; on a failure Id and DataLevel are kept.
+    // activities. Nothing is committed: the save is one unit, and on a failure the
+    // header, every question, activity, answer and group get back what they had pending.
     virtual void SaveToDatabase(IniFile &ini, const QString &section);
+    // What a database save of the sheet changes, down to the answers and groups.
+    void KeepSaveState(SaveSnapshot &snapshot);
 
     bool IsModified() const;
     void ClearModified(bool keep);
-    // Prepares a copy to be stored as a new sheet by the signed-in teacher.
+    // Prepares a copy to be stored as a new sheet by the signed-in teacher, with new rows
+    // for its questions.
     void MarkAsNew();
     // The next code of the server's sheet-code counter; preview only shows it.
     void NextSheetCode(TOraDBIniFile &db, bool preview);
@@ -125,7 +130,8 @@ public:
 
     TQ8ExamQuestionList Questions;
     TQ8ExamActivityList Activities;
-    // The questions the session shows together; owned by Questions.
+    // The questions the session shows together; owned by Questions, which takes a deleted
+    // question out of it.
     QuestionView CurrentSet;
 
     // Transient.

@@ -2,8 +2,8 @@
 
 #include "core/gbk.h"
 #include "model/exam_sheet.h"
+#include "model/question_render.h"
 
-#include <QLocale>
 
 #include <algorithm>
 
@@ -46,7 +46,7 @@ QString text(const TQ8ExamSheet &sheet)
 {
     // A title wider than the line gets no indent.
     const int indent = std::max(0, (kTitleLineBytes - Gbk::byteLength(sheet.Title)) / 2);
-    const QString score = QString::number(sheet.TotalScore(), 'g', QLocale::FloatingPointShortest);
+    const QString score = QuestionRender::scoreText(sheet.TotalScore());
     return QString(indent, u' ') + sheet.Title + u"\r\n\r\n"_s
            + padded(u"学  校: "_s + sheet.SchoolName, kColumnBytes) + u' '
            + padded(u"年  级: "_s + sheet.GradeName, kColumnBytes) + u' ' + u"科  目: "_s + sheet.CourseName

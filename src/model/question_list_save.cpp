@@ -23,23 +23,9 @@ QuestionListSave::QuestionListSave(TOraDBIniFile &db, const std::vector<std::uni
                                    const std::vector<std::unique_ptr<TQ8ExamQuestion>> &deleted)
     : m_db(db), m_items(pointers(items)), m_deleted(pointers(deleted))
 {
-    for (const auto *list : {&m_items, &m_deleted}) {
-        for (TQ8ExamQuestion *question : *list)
-            m_pending.push_back({question, question->Id, question->DataLevel, question->PID});
-    }
 }
 
 void QuestionListSave::Run()
-{
-    try {
-        runAll();
-    } catch (...) {
-        restore();
-        throw;
-    }
-}
-
-void QuestionListSave::runAll()
 {
     for (TQ8ExamQuestion *question : m_deleted)
         question->SaveToDatabase(m_db, {});
@@ -99,15 +85,5 @@ void QuestionListSave::followNewId(int temporaryId, int newId)
         if (m_written.contains(question) &&
             std::find(m_writeAgain.begin(), m_writeAgain.end(), question) == m_writeAgain.end())
             m_writeAgain.push_back(question);
-    }
-}
-
-void QuestionListSave::restore()
-{
-    for (const Pending &pending : m_pending) {
-        pending.question->Id = pending.id;
-        pending.question->DataLevel = pending.dataLevel;
-        pending.question->PID = pending.pid;
-        pending.question->SavedInBatch = false;
     }
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QtGlobal>
-
 #include <memory>
 #include <set>
 #include <vector>
@@ -9,11 +7,10 @@
 class TOraDBIniFile;
 class TQ8ExamQuestion;
 
-// One database save of a question list. Keeps what each question had pending so that a
-// failed save leaves the records as they were (the caller rolls back), and moves the
-// PID of sub-questions to their parent's new id: in memory before they are sent, and
-// by saving them again when they were sent before their parent got its id. Within one
-// batch the server moves them itself.
+// One database save of a question list. Moves the PID of sub-questions to their parent's
+// new id: in memory before they are sent, and by saving them again when they were sent
+// before their parent got its id. Within one batch the server moves them itself. The list
+// keeps what its questions had pending and puts it back when the save fails.
 class QuestionListSave
 {
 public:
@@ -23,24 +20,13 @@ public:
     void Run();
 
 private:
-    struct Pending
-    {
-        TQ8ExamQuestion *question = nullptr;
-        int id = 0;
-        quint8 dataLevel = 0;
-        int pid = 0;
-    };
-
-    void runAll();
     void sendBatch(std::vector<TQ8ExamQuestion *> &batch);
     void saveOne(TQ8ExamQuestion *question);
     void followNewId(int temporaryId, int newId);
-    void restore();
 
     TOraDBIniFile &m_db;
     std::vector<TQ8ExamQuestion *> m_items;
     std::vector<TQ8ExamQuestion *> m_deleted;
-    std::vector<Pending> m_pending;
     std::set<TQ8ExamQuestion *> m_written;
     std::vector<TQ8ExamQuestion *> m_writeAgain;
 };

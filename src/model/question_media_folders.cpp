@@ -1,5 +1,7 @@
 #include "model/question_media_folders.h"
 
+#include "storage/attachment_operations.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -17,6 +19,11 @@ void setAllowed(const QStringList &folders)
 {
     const QMutexLocker locker(&s_mutex);
     s_folders = folders;
+}
+
+void allowProgramFolders()
+{
+    setAllowed({AttachmentOperations::downloadFolder()});
 }
 
 QStringList allowed()

@@ -9,6 +9,8 @@
 namespace QuestionMediaFolders {
 
 void setAllowed(const QStringList &folders);
+// The folders the program itself puts media files in: where attachments are downloaded.
+void allowProgramFolders();
 QStringList allowed();
 // The file exists and lies (after resolving links) below one of the allowed folders.
 bool owns(const QString &filePath);

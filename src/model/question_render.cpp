@@ -3,6 +3,8 @@
 #include "core/gbk.h"
 #include "model/exam_question.h"
 
+#include <QLocale>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -65,7 +67,7 @@ QString answer(const TQ8ExamQuestion &q, bool numbered)
     text += kLineEnd;
     const auto fact = [&](const QString &value) { text += paddedToBytes(value, QuestionRender::kFactWidthBytes) + u' '; };
     if (q.Score != 0)
-        fact(u"分值: "_s + QString::number(q.Score));
+        fact(u"分值: "_s + QuestionRender::scoreText(q.Score));
     if (q.TimeLimit != 0)
         fact(u"限时: "_s + QString::number(q.TimeLimit));
     if (q.DifficultLevel != 0)
@@ -111,8 +113,13 @@ QString plainTextToHtml(const QString &text)
 {
     QString html = text;
     html.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
-    html.replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s).replace(u' ', u"&nbsp;"_s).replace(u'\n', u"<br>"_s);
+    html.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s).replace(u' ', u"&nbsp;"_s).replace(u'\n', u"<br>"_s);
     return html;
+}
+
+QString scoreText(double score)
+{
+    return QString::number(score, 'f', QLocale::FloatingPointShortest);
 }
 
 } // namespace QuestionRender

@@ -1,6 +1,7 @@
 #include "model/stu_group.h"
 
 #include "model/data_level.h"
+#include "model/save_snapshot.h"
 #include "model/stu_group_list.h"
 #include "model/stu_group_temp_ids.h"
 #include "model/stu_grp_rel.h"
@@ -153,9 +154,8 @@ void TQ8StuGroup::loadChildrenFromIni(IniFile &ini, const QString &section)
 {
     GroupStuRels.LoadFromIni(ini, section + u"GroupStuRels"_s);
     m_childGroups->LoadFromIni(ini, section + u"ChildGroups"_s);
+    // Relations of deleted children too: the root's save deletes them with their group.
     for (const TQ8StuGroup &child : *m_childGroups) {
-        if (child.IsDeleted())
-            continue;
         for (int r = 0; r < child.GroupStuRels.Count(); ++r)
             m_allStuGrpRelList->Append(child.GroupStuRels.Shared(r));
     }
@@ -201,6 +201,26 @@ quint8 TQ8StuGroup::deletedLevel(quint8 level)
 }
 
 void TQ8StuGroup::SaveToDatabase(IniFile &ini, const QString &section)
+{
+    requireDatabase(ini);
+    SaveSnapshot::guarded(*this, [&] { saveToDatabase(ini, section); });
+}
+
+void TQ8StuGroup::KeepSaveState(SaveSnapshot &snapshot)
+{
+    snapshot.keep(Id);
+    snapshot.keep(Pid);
+    snapshot.keep(DataLevel);
+    snapshot.keep(Modified);
+    snapshot.keep(UDataModified);
+    GroupStuRels.KeepSaveState(snapshot);
+    if (!m_childGroups)
+        return;
+    m_childGroups->KeepSaveState(snapshot);
+    m_allStuGrpRelList->KeepSaveState(snapshot);
+}
+
+void TQ8StuGroup::saveToDatabase(IniFile &ini, const QString &section)
 {
     TOraDBIniFile &db = requireDatabase(ini);
     if (m_childGroups)

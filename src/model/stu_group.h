@@ -8,6 +8,7 @@
 #include <memory>
 
 class IniFile;
+class SaveSnapshot;
 class TQ8StuGroupList;
 class TOraDBIniFile;
 
@@ -31,8 +32,11 @@ public:
     virtual void LoadFromIni(IniFile &ini, const QString &section);
     // With the database container: SaveToDatabase.
     virtual void SaveToIni(IniFile &ini, const QString &section);
-    // Writes the group whether modified or not, then its children and relations.
+    // Writes the group whether modified or not, then its children and relations; on a
+    // failure the whole tree gets back what it had pending.
     virtual void SaveToDatabase(IniFile &ini, const QString &section);
+    // What a database save of the group changes, its children and relations included.
+    void KeepSaveState(SaveSnapshot &snapshot);
 
     QString FullName() const { return TypeName + QStringLiteral("::") + Caption; }
     void SetModified(bool on);
@@ -67,6 +71,7 @@ public:
 private:
     void loadChildrenFromDatabase(IniFile &ini, const QString &section);
     void loadChildrenFromIni(IniFile &ini, const QString &section);
+    void saveToDatabase(IniFile &ini, const QString &section);
     void writeRow(TOraDBIniFile &db);
     // The group of this tree with the id: this one or a child.
     TQ8StuGroup *treeGroup(int id);

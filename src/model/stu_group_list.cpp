@@ -1,6 +1,7 @@
 #include "model/stu_group_list.h"
 
 #include "model/data_level.h"
+#include "model/save_snapshot.h"
 #include "model/stu_group.h"
 #include "model/stu_group_temp_ids.h"
 #include "model/student_record_container.h"
@@ -82,5 +83,17 @@ void TQ8StuGroupList::LoadFromIni(IniFile &ini, const QString &section)
 
 void TQ8StuGroupList::SaveToIni(IniFile &ini, const QString &section)
 {
-    StudentRecordContainer::saveList(ini, section, Count(), [this](int i) { return Items(i); });
+    const auto save = [&] {
+        StudentRecordContainer::saveList(ini, section, Count(), [this](int i) { return Items(i); });
+    };
+    if (StudentRecordContainer::database(ini))
+        SaveSnapshot::guarded(*this, save);
+    else
+        save();
+}
+
+void TQ8StuGroupList::KeepSaveState(SaveSnapshot &snapshot)
+{
+    for (const auto &group : m_items)
+        group->KeepSaveState(snapshot);
 }

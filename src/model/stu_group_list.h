@@ -8,6 +8,7 @@
 #include <vector>
 
 class IniFile;
+class SaveSnapshot;
 class TQ8StuGroup;
 
 // A list that owns its groups: the root groups of a class, or the children of a root
@@ -40,9 +41,10 @@ public:
     void PrepareUpload(bool on);
 
     // Ini containers: ItemCount and section + "Item" + i; the database container: the rows
-    // of its current section.
+    // of its current section, and every group saved as one unit.
     void LoadFromIni(IniFile &ini, const QString &section);
     void SaveToIni(IniFile &ini, const QString &section);
+    void KeepSaveState(SaveSnapshot &snapshot);
 
 private:
     TQ8StuGroup *m_owner = nullptr;

@@ -1,6 +1,7 @@
 #include "model/stu_grp_rel.h"
 
 #include "model/data_level.h"
+#include "model/save_snapshot.h"
 #include "model/stu_group_temp_ids.h"
 #include "model/student_record_container.h"
 #include "storage/ora_db_ini_file.h"
@@ -66,6 +67,15 @@ void TQ8StuGrpRel::SaveToIni(IniFile &ini, const QString &section)
         ini.WriteInteger(section, u"DataLevel"_s, DataLevel);
     }
     Modified = false;
+}
+
+void TQ8StuGrpRel::KeepSaveState(SaveSnapshot &snapshot)
+{
+    snapshot.keep(Id);
+    snapshot.keep(RootGroupid);
+    snapshot.keep(SubGroupid);
+    snapshot.keep(DataLevel);
+    snapshot.keep(Modified);
 }
 
 void TQ8StuGrpRel::SaveToDatabase(IniFile &ini, const QString &)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class IniFile;
+class SaveSnapshot;
 
 // A student put into a child group of a grouping (root group).
 class TQ8StuGrpRel
@@ -23,6 +24,8 @@ public:
     virtual void SaveToIni(IniFile &ini, const QString &section);
     // Nothing for new-and-deleted records, nor for a deletion never stored.
     virtual void SaveToDatabase(IniFile &ini, const QString &section);
+    // What a database save of the relation, or of its groups, changes.
+    void KeepSaveState(SaveSnapshot &snapshot);
 
     int Id = 0;
     int Stuid = 0;

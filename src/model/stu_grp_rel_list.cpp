@@ -1,6 +1,7 @@
 #include "model/stu_grp_rel_list.h"
 
 #include "model/data_level.h"
+#include "model/save_snapshot.h"
 #include "model/stu_group_temp_ids.h"
 #include "model/stu_grp_rel.h"
 #include "model/student_record_container.h"
@@ -29,6 +30,12 @@ void TQ8StuGrpRelList::LoadFromIni(IniFile &ini, const QString &section)
 {
     m_items.clear();
     StudentRecordContainer::loadList(ini, section, [this] { return Add(); });
+}
+
+void TQ8StuGrpRelList::KeepSaveState(SaveSnapshot &snapshot)
+{
+    for (const Relation &relation : m_items)
+        relation->KeepSaveState(snapshot);
 }
 
 void TQ8StuGrpRelList::SaveToIni(IniFile &ini, const QString &section)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class IniFile;
+class SaveSnapshot;
 class TQ8StuGrpRel;
 
 // A list of relations. A root group's AllStuGrpRelList and the GroupStuRels of the groups
@@ -33,6 +34,7 @@ public:
     // of its current section.
     void LoadFromIni(IniFile &ini, const QString &section);
     void SaveToIni(IniFile &ini, const QString &section);
+    void KeepSaveState(SaveSnapshot &snapshot);
 
 private:
     QList<Relation> m_items;

@@ -32,7 +32,8 @@ TQ8CDevice TerminalRegistry::RegisterTerminal(const QString &key, const QString 
         device.Host = host;
         const auto sameHost = std::count_if(m_devices.begin(), m_devices.begin() + qsizetype(position) + 1,
                                             [&](const TQ8CDevice &d) { return d.Host == host; });
-        device.GroupIndex = int(sameHost / m_groupSize);
+        // Counted from one: the first m_groupSize terminals of an access point make group 0.
+        device.GroupIndex = int((sameHost - 1) / m_groupSize);
         m_highestGroupIndex = std::max(m_highestGroupIndex, device.GroupIndex);
     }
     device.Connection = connection;

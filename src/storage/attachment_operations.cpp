@@ -28,6 +28,11 @@ qint64 AttachmentOperations::AttachmentSizes(const QList<qint64> &questionIds)
     return query->GetVariable(u"total"_s).toInteger();
 }
 
+QString AttachmentOperations::downloadFolder()
+{
+    return QDir::tempPath() + u"/Q8C/"_s;
+}
+
 QString AttachmentOperations::freeFileName(const QString &folder, const QString &storedName)
 {
     const QFileInfo stored(storedName);
@@ -48,7 +53,7 @@ std::optional<QString> AttachmentOperations::DownloadAttachment(const DownloadRe
                          {u"id"_s}, {request.id});
     if (query->Eof())
         return std::nullopt;
-    const QString folder = QDir::tempPath() + u"/Q8C/"_s;
+    const QString folder = downloadFolder();
     QDir().mkpath(folder);
     const QString storedName = QFileInfo(fieldText(*query, u"filename"_s)).fileName();
     const QString localFile = freeFileName(folder, storedName.isEmpty() ? u"attachment"_s : storedName);

@@ -37,6 +37,8 @@ public:
     // Downloads into a new file of the temporary folder's Q8C folder; answers its path,
     // or nothing when there is no such attachment. A cancelled copy leaves the part.
     std::optional<QString> DownloadAttachment(const DownloadRequest &request, const DownloadProgress &progress);
+    // The folder downloads go to, ending with '/'.
+    static QString downloadFolder();
     // The first free name for the stored name in folder: "a.doc", "a[0].doc", "a[1].doc"...
     static QString freeFileName(const QString &folder, const QString &storedName);
 

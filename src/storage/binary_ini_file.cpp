@@ -5,6 +5,7 @@
 #include "core/stream_io.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QtEndian>
 
 #include <bit>
@@ -46,10 +47,28 @@ void copyBytes(qint64 count, ReadChunk readChunk, QIODevice &target)
 } // namespace
 
 TBinaryIniFile::TBinaryIniFile(const QString &fileName, QIODevice::OpenMode mode)
-    : IniFile(fileName), m_ownedFile(std::make_unique<QFile>(fileName)), m_stream(m_ownedFile.get())
+    : IniFile(fileName), m_ownedFile(openFile(fileName, mode)), m_stream(m_ownedFile.get())
 {
-    if (!m_ownedFile->open(mode))
+}
+
+std::unique_ptr<QFileDevice> TBinaryIniFile::openFile(const QString &fileName, QIODevice::OpenMode mode)
+{
+    const bool writesAnew = (mode & QIODevice::ReadWrite) == QIODevice::WriteOnly && !(mode & QIODevice::Append);
+    std::unique_ptr<QFileDevice> file;
+    if (writesAnew)
+        file = std::make_unique<QSaveFile>(fileName);
+    else
+        file = std::make_unique<QFile>(fileName);
+    if (!file->open(mode))
         throw LecternError(u"无法打开文件："_s + fileName);
+    return file;
+}
+
+void TBinaryIniFile::UpdateFile()
+{
+    auto *anew = dynamic_cast<QSaveFile *>(m_ownedFile.get());
+    if (anew && anew->isOpen() && !anew->commit())
+        StreamIo::throwWriteError();
 }
 
 TBinaryIniFile::TBinaryIniFile(QIODevice &stream) : m_stream(&stream) {}

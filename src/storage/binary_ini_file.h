@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QFile;
+class QFileDevice;
 
 // A compact container that stores only the values, one after the other, in the order in
 // which they are written; section and key names are ignored. Reading works only by
@@ -27,7 +27,9 @@ class QFile;
 class TBinaryIniFile : public IniFile
 {
 public:
-    // Opens the file itself and closes it when destroyed.
+    // Opens the file itself and closes it when destroyed. Opened to write it anew, the
+    // values go to a new file beside it, which UpdateFile puts in its place once complete:
+    // a container destroyed before (a save that failed half-way) leaves the file as it was.
     TBinaryIniFile(const QString &fileName, QIODevice::OpenMode mode);
     // Works on the caller's open stream from its current position; the caller keeps it.
     explicit TBinaryIniFile(QIODevice &stream);
@@ -57,11 +59,14 @@ public:
     QStringList ReadSectionValues(const QString &section) override;
     void EraseSection(const QString &section) override;
     void DeleteKey(const QString &section, const QString &key) override;
-    void UpdateFile() override {}
+    // Puts a file written anew in place of the old one ("Stream write error" when that
+    // fails); nothing for other streams, where every write is already in the stream.
+    void UpdateFile() override;
     bool SectionExists(const QString &section) override;
     bool ValueExists(const QString &section, const QString &key) override;
 
 private:
+    static std::unique_ptr<QFileDevice> openFile(const QString &fileName, QIODevice::OpenMode mode);
     QByteArray readBytes(qint64 count);
     qint32 readInt32();
     void writeInt32(qint32 value);
@@ -73,7 +78,7 @@ private:
     // False when a stream of known size holds fewer than count bytes past its position.
     bool holds(qint64 count) const;
 
-    std::unique_ptr<QFile> m_ownedFile;
+    std::unique_ptr<QFileDevice> m_ownedFile;
     QIODevice *m_stream = nullptr;
     mutable qint64 m_knownSize = 0;
 };

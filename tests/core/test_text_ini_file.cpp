@@ -1,4 +1,5 @@
 #include "core/text_ini_file.h"
+#include "support/file_size_limit.h"
 #include "support/test_helpers.h"
 
 #include <QDir>
@@ -210,6 +211,19 @@ TEST_F(TextIniFileTest, UnwritableOrUnreadablePathThrowsNamingIt)
     }
     EXPECT_EQ(errorText([&] { TextIniFile(dir.path()).ReadInteger(u"Server"_s, u"Port"_s, 1); }),
               u"无法读取配置文件："_s + dir.path());
+}
+
+TEST_F(TextIniFileTest, ARewriteThatFailsLeavesThePreviousFile)
+{
+    writeFile(QByteArrayLiteral("[Server]\nPort=1\n"));
+    const QByteArray previous = fileBytes();
+    {
+        const FileSizeLimit limit(4096);
+        EXPECT_EQ(errorText([&] { ini.WriteString(u"Server"_s, u"Note"_s, QString(64 * 1024, u'x')); }),
+                  u"无法写入配置文件："_s + path);
+    }
+    EXPECT_EQ(fileBytes(), previous);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"lectern.ini"_s}) << "nothing half-written";
 }
 
 TEST_F(TextIniFileTest, ListsErasesAndDeletes)

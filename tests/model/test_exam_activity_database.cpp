@@ -37,7 +37,7 @@ constexpr int kCommittedSheet = 987655;
 
 const QString kSection = u"TQ8ExamActivity"_s;
 
-// Records the id column of every answer batch sent.
+// Records the id column of every answer batch sent, and every statement.
 class RecordingIniFile final : public TOraDBIniFile
 {
 public:
@@ -48,10 +48,12 @@ public:
     {
         if (statement == AnswerListSave::kStatement)
             batches.push_back(bindValues.at(bindNames.indexOf(u"res_id"_s)).toList());
+        statements.append(statement);
         TOraDBIniFile::OpenSection(name, statement, bindNames, bindValues);
     }
 
     std::vector<QVariantList> batches;
+    QStringList statements;
 };
 
 class ControlHeld final : public KeyboardState
@@ -265,6 +267,35 @@ TEST_F(ExamActivityDatabaseTest, AnActivityAlreadyUploadedIsReportedAndCtrlStore
     ASSERT_EQ(stored->Count(), 2);
     EXPECT_EQ(find(*stored, copy->Id)->Answers().Count(), 2);
     EXPECT_EQ(find(*stored, copy->Id)->ExamStatus, 1);
+}
+
+TEST_F(ExamActivityDatabaseTest, ANewActivityGoesInWithItsAnswersAndIsEndedOnce)
+{
+    RecordingIniFile db(m_session);
+    TQ8ExamActivityList list(&m_teacher);
+    TQ8ExamActivity *act = addActivity(list, 2);
+    act->SetModified(false); // only its answers changed
+    act->ExamStatus = 1;
+    act->SaveToDatabase(db, kSection);
+    ASSERT_GT(act->Id, 0);
+    const auto stored = loadSheet(db, kScratchSheet);
+    ASSERT_NE(find(*stored, act->Id), nullptr);
+    EXPECT_EQ(find(*stored, act->Id)->Answers().Count(), 2) << "no answer under activity 0";
+
+    act->ClearModified(false);
+    addAnswer(*act, 450);
+    act->SaveToDatabase(db, kSection);
+    EXPECT_EQ(db.statements.count(u"ops.end_activity_of_type"_s), 1) << "told once, when it ended";
+
+    // A stored activity keeps its identity when Ctrl is held.
+    const QString memo = act->Memo;
+    act->SetModified(true);
+    {
+        ControlHeld ctrl;
+        act->SaveToDatabase(db, kSection);
+    }
+    EXPECT_EQ(act->Memo, memo);
+    EXPECT_EQ(loadSheet(db, kScratchSheet)->Count(), 1);
 }
 
 TEST_F(ExamActivityDatabaseTest, LocalOnlyActivitiesAreNotWritten)

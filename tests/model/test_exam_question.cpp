@@ -6,15 +6,19 @@
 #include "core/text_ini_file.h"
 #include "model/file_format_version.h"
 #include "model/question_media_folders.h"
+#include "model/question_render.h"
+#include "storage/attachment_operations.h"
 #include "storage/binary_ini_file.h"
 #include "support/test_helpers.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -222,6 +226,28 @@ TEST(ExamQuestion, RenderTextForms)
     EXPECT_EQ(TQ8ExamQuestion().RenderHtml(), QString());
 }
 
+TEST(ExamQuestion, HtmlEscapesMarkupAndEveryLineEnd)
+{
+    EXPECT_EQ(QuestionRender::plainTextToHtml(u"a&lt; & <b>\rc\r\nd\ne"_s),
+              u"a&amp;lt;&nbsp;&amp;&nbsp;&lt;b&gt;<br>c<br>d<br>e"_s);
+}
+
+TEST(ExamQuestion, ScoresPrintAsStoredWithoutExponent)
+{
+    const std::pair<double, QString> cases[] = {
+        {5, u"5"_s},           {2.5, u"2.5"_s}, {0.1, u"0.1"_s}, {2.123456789, u"2.123456789"_s},
+        {1234567, u"1234567"_s}, {1e-7, u"0.0000001"_s}, {-1.5, u"-1.5"_s},
+    };
+    for (const auto &[score, text] : cases) {
+        SCOPED_TRACE(score);
+        EXPECT_EQ(QuestionRender::scoreText(score), text);
+        TQ8ExamQuestion q;
+        q.Title = u"题"_s;
+        q.Score = score;
+        EXPECT_TRUE(q.RenderText(true, true, true).contains(u"分值: "_s + text));
+    }
+}
+
 TEST(ExamQuestion, OnlyMediaFilesInTheProgramsFoldersAreDeleted)
 {
     QTemporaryDir dir;
@@ -255,12 +281,33 @@ TEST(ExamQuestion, OnlyMediaFilesInTheProgramsFoldersAreDeleted)
     }
     EXPECT_FALSE(QFile::exists(ownFile)) << "a question's own media file goes with it";
 
+    ASSERT_TRUE(touch(ownFile));
+    {
+        auto original = std::make_unique<TQ8ExamQuestion>();
+        original->MediaFile = ownFile;
+        TQ8ExamQuestion copy;
+        copy.Assign(original.get());
+        original.reset();
+        EXPECT_TRUE(QFile::exists(ownFile)) << "the copy still shows it";
+    }
+    EXPECT_FALSE(QFile::exists(ownFile)) << "the last copy takes it along";
+
     QuestionMediaFolders::setAllowed({});
     ASSERT_TRUE(touch(ownFile));
     TQ8ExamQuestion q;
     q.MediaFile = ownFile;
     q.DeleteMediaFile();
     EXPECT_TRUE(QFile::exists(ownFile)) << "nothing is deleted before the program names its folders";
+
+    // The program's own folders: a downloaded attachment goes with its question.
+    QuestionMediaFolders::allowProgramFolders();
+    ASSERT_TRUE(QDir().mkpath(AttachmentOperations::downloadFolder()));
+    const QString downloaded = AttachmentOperations::downloadFolder() + QFileInfo(dir.path()).fileName() + u".jpg"_s;
+    ASSERT_TRUE(touch(downloaded));
+    q.MediaFile = downloaded;
+    q.Clear();
+    EXPECT_FALSE(QFile::exists(downloaded));
+    QuestionMediaFolders::setAllowed({});
 }
 
 TEST(ExamQuestion, RecordLockIsExclusive)

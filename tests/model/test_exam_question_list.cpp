@@ -1,5 +1,6 @@
 #include "test_question_fixture.h"
 
+#include "model/answer_upload_report.h"
 #include "model/exam_question_list.h"
 #include "storage/binary_ini_file.h"
 
@@ -61,6 +62,41 @@ TEST(ExamQuestionList, DeleteDropsNewQuestionsAndKeepsStoredOnesForTheSave)
     EXPECT_TRUE(list.IsModified());
     list.ClearModified(false);
     EXPECT_FALSE(list.IsModified());
+}
+
+TEST(ExamQuestionList, DeletionsTravelThroughTheContainersUntilTheDatabaseHasThem)
+{
+    TQ8ExamQuestionList list;
+    for (int id : {500, 501}) {
+        TQ8ExamQuestion *q = list.Add();
+        q->Id = id;
+        q->DataLevel = DataLevel::Stored;
+    }
+    list.Delete(0);
+    {
+        // The offline data file is written: the database has not seen the deletion yet.
+        const AnswerUploadReport::OfflineSaveScope offline;
+        list.ClearModified(false);
+    }
+    ASSERT_EQ(list.DeletedItems().size(), 1u);
+
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    {
+        TBinaryIniFile ini(buffer);
+        list.SaveToIni(ini, u"Questions"_s);
+    }
+    buffer.seek(0);
+    TQ8ExamQuestionList loaded;
+    TBinaryIniFile ini(buffer);
+    loaded.LoadFromIni(ini, u"Questions"_s);
+    ASSERT_EQ(loaded.Count(), 1);
+    EXPECT_EQ(loaded.Items(0)->Id, 501);
+    EXPECT_EQ(loaded.Items(0)->ListPosition, 1);
+    ASSERT_EQ(loaded.DeletedItems().size(), 1u);
+    EXPECT_EQ(loaded.DeletedItems().at(0)->Id, 500);
+    EXPECT_TRUE(loaded.DeletedItems().at(0)->Modified) << "the next save sends it";
+    EXPECT_TRUE(loaded.IsModified());
 }
 
 TEST(ExamQuestionList, RenumberSortAndRestoreOrder)

@@ -289,6 +289,25 @@ TEST_F(ExamSheetTest, PagesAndCompositeSets)
     EXPECT_EQ(sheet.CurrentSet.Count(), 0);
 }
 
+TEST_F(ExamSheetTest, ADeletedQuestionLeavesTheCurrentSet)
+{
+    TQ8ExamSheet sheet;
+    addQuestions(sheet, {{}, {}, {}});
+    sheet.Questions.Items(1)->DataLevel = DataLevel::Stored;
+    sheet.MarkPages(3);
+    sheet.Questions.SetCurrent(sheet.Questions.Items(0));
+    sheet.BuildPageSet(3);
+    const TQ8ExamQuestion *kept = sheet.Questions.Items(2);
+
+    sheet.Questions.Delete(1); // stored: kept for the deletion until the commit
+    sheet.Questions.Delete(0); // new: destroyed at once
+    ASSERT_EQ(sheet.CurrentSet.Count(), 1);
+    EXPECT_EQ(sheet.CurrentSet.Items(0), kept);
+    EXPECT_EQ(sheet.Questions.Current(), nullptr);
+    sheet.ClearModified(false);
+    EXPECT_EQ(sheet.CurrentSet.Items(0)->Id, kept->Id);
+}
+
 TEST_F(ExamSheetTest, ContentTests)
 {
     struct Case
@@ -346,7 +365,15 @@ TEST_F(ExamSheetTest, ModifiedStateAndMarkAsNew)
 
     m_teacher = {1002, 100, u"张丽"_s}; // another teacher signed in meanwhile
     sheet.Questions.Delete(2);
+    // A composite question: the copy of the sub-question must follow the copy of its parent.
+    TQ8ExamQuestion *parent = sheet.Questions.Items(0);
+    TQ8ExamQuestion *sub = sheet.Questions.Items(1);
+    parent->Id = 500;
+    parent->IsMain = true;
+    sub->PID = 500;
     sheet.MarkAsNew();
+    EXPECT_LT(parent->Id, 0) << "a new row, not the original's";
+    EXPECT_EQ(sub->PID, parent->Id);
     EXPECT_EQ(sheet.DataLevel, DataLevel::New);
     EXPECT_EQ(sheet.Creator, 1002);
     EXPECT_EQ(sheet.CreatorName, u"张丽"_s);

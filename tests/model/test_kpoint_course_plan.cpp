@@ -126,6 +126,7 @@ TEST_F(CoursePlanDatabaseTest, TheTeachersPlansComeWithTheirClasses)
     {
         TBinaryIniFile ini(file, QIODevice::WriteOnly);
         plans.SaveToIni(ini, u"TQ8CoursePlan"_s);
+        ini.UpdateFile();
     }
     TQ8CoursePlanList copy;
     {
@@ -149,6 +150,7 @@ TEST(CoursePlanTest, OlderDataFilesCarryNoClassWithThePlan)
         ini.WriteInteger({}, u"ClassId"_s, 2);
         for (const QString &text : {u"七年级2班"_s, u"数学"_s, u"人教版"_s})
             ini.WriteString({}, {}, text);
+        ini.UpdateFile();
     }
     TQ8CoursePlanList plans;
     TBinaryIniFile ini(file, QIODevice::ReadOnly);

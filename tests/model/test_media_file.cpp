@@ -37,6 +37,7 @@ void save(TQ8MediaFileList &media, const QString &container)
 {
     TBinaryIniFile ini(container, QIODevice::WriteOnly);
     media.SaveToIni(ini, u"TQ8MediaFileList"_s);
+    ini.UpdateFile();
 }
 
 void load(TQ8MediaFileList &media, const QString &container)

@@ -87,7 +87,7 @@ TEST(StuGroup, TreeRoundTripsThroughBothIniContainers)
         << "a child's relations are the tree's records";
 }
 
-TEST(StuGroup, EmptyTypeReadsAsFixedGroupsAndDeletedChildrenLeaveTheTree)
+TEST(StuGroup, EmptyTypeReadsAsFixedGroupsAndDeletedChildrenKeepTheirRelationsForTheDeletion)
 {
     TQ8StuGroupList groups;
     buildTree(groups);
@@ -98,7 +98,7 @@ TEST(StuGroup, EmptyTypeReadsAsFixedGroupsAndDeletedChildrenLeaveTheTree)
     TQ8StuGroupList loaded;
     loadBinary(loaded, binary(groups));
     EXPECT_EQ(loaded.Items(0)->TypeName, TQ8StuGroup::kFixedGroupType);
-    EXPECT_EQ(loaded.Items(0)->AllStuGrpRelList()->Count(), 1);
+    EXPECT_EQ(loaded.Items(0)->AllStuGrpRelList()->Count(), 3) << "the root's save deletes them with their group";
     EXPECT_EQ(loaded.Items(0)->ChildGroups()->Count(), 2);
 }
 

@@ -1,8 +1,10 @@
 #include "storage/binary_ini_file.h"
 
+#include "support/file_size_limit.h"
 #include "support/test_helpers.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -196,6 +198,7 @@ TEST(TBinaryIniFile, RecordRoundTripsThroughFileAndBuffer)
     {
         TBinaryIniFile ini(path, QIODevice::WriteOnly);
         writeClass(ini, kPupils);
+        ini.UpdateFile();
     }
     TBinaryIniFile fromFile(path, QIODevice::ReadOnly);
     EXPECT_EQ(readClass(fromFile), kPupils);
@@ -231,6 +234,7 @@ TEST(TBinaryIniFile, EveryTruncationIsAReadError)
     {
         TBinaryIniFile ini(path, QIODevice::WriteOnly);
         writeClass(ini, kPupils);
+        ini.UpdateFile();
     }
     const QByteArray whole = fileBytes(path);
     ASSERT_TRUE(QFile::resize(path, whole.size() - 1));
@@ -350,6 +354,7 @@ TEST(TBinaryIniFile, OwnsOnlyTheFileItOpens)
         TBinaryIniFile ini(path, QIODevice::WriteOnly);
         EXPECT_EQ(ini.FileName(), path);
         ini.WriteInteger(kSection, kKey, 42);
+        ini.UpdateFile();
     }
     EXPECT_EQ(fileBytes(path), QByteArray::fromHex("2a000000")); // flushed and closed
     EXPECT_EQ(TBinaryIniFile(path, QIODevice::ReadOnly).ReadInteger(kSection, kKey, 0), 42);
@@ -364,4 +369,45 @@ TEST(TBinaryIniFile, ShortWriteIsAWriteError)
     readOnly.open(QIODevice::ReadOnly);
     TBinaryIniFile ini(readOnly);
     EXPECT_EQ(errorText([&] { ini.WriteInteger(kSection, kKey, 1); }), u"Stream write error"_s);
+}
+
+TEST(TBinaryIniFile, ASaveThatFailsHalfWayLeavesThePreviousFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"class.dat"_s);
+    {
+        TBinaryIniFile ini(path, QIODevice::WriteOnly);
+        writeClass(ini, kPupils);
+        ini.UpdateFile();
+    }
+    const QByteArray previous = fileBytes(path);
+
+    const QByteArray big(64 * 1024, 'x');
+    const std::vector<std::pair<const char *, std::function<void()>>> interruptions = {
+        {"an error in the middle of the values",
+         [&] {
+             TBinaryIniFile ini(path, QIODevice::WriteOnly);
+             writeClass(ini, {{u"新"_s, 1, true, OleDate{}, {}}});
+             QBuffer source;
+             source.setData(big);
+             source.open(QIODevice::ReadOnly);
+             source.seek(1);
+             ini.WriteBinaryStream(kSection, kKey, source);
+             ini.UpdateFile();
+         }},
+        {"a disk that fills up",
+         [&] {
+             const FileSizeLimit limit(4096);
+             TBinaryIniFile ini(path, QIODevice::WriteOnly);
+             for (int i = 0; i < 4; ++i)
+                 ini.WriteString(kSection, kKey, QString::fromLatin1(big));
+             ini.UpdateFile();
+         }},
+    };
+    for (const auto &[name, save] : interruptions) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(errorText(save).isEmpty());
+        EXPECT_EQ(fileBytes(path), previous);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"class.dat"_s}) << "nothing half-written";
+    }
 }

@@ -24,6 +24,7 @@ TEST(TerminalRegistry, PagesFollowTheOrderOfArrivalAndGroupsCountPerAccessPoint)
     EXPECT_EQ(roster.PageIndexOf(terminal(11)), 1);
     EXPECT_EQ(roster.PageIndexOf(terminal(61)), 6);
     EXPECT_EQ(registry.RegisterTerminal(terminal(1), u"ap-1"_s, {}).GroupIndex, 0);
+    EXPECT_EQ(registry.RegisterTerminal(terminal(60), u"ap-1"_s, {}).GroupIndex, 0) << "the 60th is still in the first 60";
     EXPECT_EQ(registry.RegisterTerminal(terminal(61), u"ap-1"_s, {}).GroupIndex, 1);
     EXPECT_EQ(other.GroupIndex, 0);
     EXPECT_EQ(other.PageIndex, 6);
@@ -54,16 +55,16 @@ TEST(TerminalRegistry, AConnectionKeepsTheGroupOfTheTerminalItFirstCarried)
     TerminalRegistry &registry = roster.Terminals;
     registry.SetSizes(10, 1);
     const TerminalConnection x(1), y(2), z(3);
-    registry.RegisterTerminal(u"a"_s, u"ap"_s, x); // group 1
-    registry.RegisterTerminal(u"b"_s, u"ap"_s, y); // group 2
+    registry.RegisterTerminal(u"a"_s, u"ap"_s, x); // group 0
+    registry.RegisterTerminal(u"b"_s, u"ap"_s, y); // group 1
     registry.RegisterTerminal(u"b"_s, u"ap"_s, x);
     registry.RegisterTerminal(u"a"_s, u"ap"_s, z);
     registry.RegisterTerminal(u"c"_s, u"ap"_s, {}); // over UDP
 
-    EXPECT_EQ(registry.GroupIndexOf(x), 2);
-    EXPECT_EQ(registry.ConnectionGroup(x), 1);
+    EXPECT_EQ(registry.GroupIndexOf(x), 1);
+    EXPECT_EQ(registry.ConnectionGroup(x), 0);
     EXPECT_FALSE(registry.GroupIndexOf(y).has_value());
-    EXPECT_EQ(registry.ConnectionGroup(y), 2);
+    EXPECT_EQ(registry.ConnectionGroup(y), 1);
     // Terminals over UDP have no connection to find them by.
     EXPECT_FALSE(registry.ConnectionGroup({}).has_value());
 

@@ -312,7 +312,7 @@ TEST_F(TerminalService, TcpBroadcastsGoOutOneConnectionGroupAfterTheOther)
 {
     m_settings.enableTcpServer = true;
     m_settings.tcpGroupDelayMs = 50;
-    m_class.Students.Terminals.SetSizes(10, 2);
+    m_class.Students.Terminals.SetSizes(10, 1);
     std::vector<std::unique_ptr<TestTerminal>> terminals;
     for (const QString &student : {u"1001"_s, u"1002"_s}) {
         terminals.push_back(std::make_unique<TestTerminal>(m_port, TestTerminal::Tcp));
