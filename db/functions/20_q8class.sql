@@ -64,28 +64,30 @@ begin
     perform q8c_examtest_end(p_testid);
 end $$;
 
--- After a sheet question was stored: it takes the sheet's subject when it has
--- none, and the sheet's question count follows the live questions.
-create or replace function pkg_q8class_examsheet.genexamquesinfoaftersaveposted(p_quesid bigint, p_userid bigint)
+-- After sheet questions were stored: each takes its sheet's subject when it has
+-- none, and each sheet's question count follows its live questions.
+create or replace function pkg_q8class_examsheet.afterquestionssaved(p_quesids bigint[])
 returns void language plpgsql as $$
-declare
-    v_sheetid bigint;
-    v_count   integer;
 begin
-    select examsheetid into v_sheetid from ct_jg_q8examques where id = p_quesid;
-    if v_sheetid is null then
-        return;
-    end if;
     update ct_jg_q8examques q
        set coursename = s.coursename
       from ct_jg_q8examsheet s
-     where q.id = p_quesid and s.id = v_sheetid
+     where q.id = any(p_quesids) and s.id = q.examsheetid
        and coalesce(q.coursename, '') = '' and coalesce(s.coursename, '') <> '';
-    select count(*) into v_count from ct_jg_q8examques
-     where examsheetid = v_sheetid and datalevel = 0 and coalesce(ismain, 0) = 0;
-    update ct_jg_q8examsheet set quescount = v_count
-     where id = v_sheetid and quescount is distinct from v_count;
+    update ct_jg_q8examsheet s
+       set quescount = c.live
+      from (select q.examsheetid,
+                   count(*) filter (where q.datalevel = 0 and coalesce(q.ismain, 0) = 0) as live
+              from ct_jg_q8examques q
+             where q.examsheetid in (select examsheetid from ct_jg_q8examques where id = any(p_quesids))
+             group by q.examsheetid) c
+     where s.id = c.examsheetid and s.quescount is distinct from c.live;
 end $$;
+
+create or replace function pkg_q8class_examsheet.genexamquesinfoaftersaveposted(p_quesid bigint, p_userid bigint)
+returns void language sql as $$
+    select pkg_q8class_examsheet.afterquestionssaved(array[p_quesid]);
+$$;
 
 -- Makes room for p_count questions right after question p_quesid: every live
 -- question of the same sheet and level numbered above it moves down by p_count.

@@ -18,27 +18,46 @@ begin
     raise exception using message = format('ORA-20001: 要修改的%s不存在（id=%s）', p_what, p_id);
 end $$;
 
--- Locks a row for writing: a row held by another session fails at once with
--- SQLSTATE 55P03, a missing one with the missing-record error.
-create or replace function pkg_lectern_records.lock_row(p_table regclass, p_id bigint, p_what text)
+-- Locks live rows for writing: a row held by another session fails at once
+-- with SQLSTATE 55P03; a missing or deleted one (another session deleted it)
+-- fails with the missing-record error, so that no save brings it back.
+create or replace function pkg_lectern_records.lock_rows(p_table regclass, p_ids bigint[], p_what text)
 returns void language plpgsql as $$
 declare
-    v_rows integer;
+    v_missing bigint;
 begin
-    execute format('select 1 from %s where id = $1 for update nowait', p_table) using p_id;
-    get diagnostics v_rows = row_count;
-    if v_rows = 0 then
-        perform pkg_lectern_records.raise_missing(p_what, p_id);
+    if cardinality(p_ids) > 0 then
+        execute format('with locked as (select id from %s where id = any($1) and datalevel = 0 for update nowait)
+                        select w.id from unnest($1) w(id)
+                         where not exists (select 1 from locked l where l.id = w.id) limit 1', p_table)
+           into v_missing using p_ids;
+        -- A null id is missing as well.
+        if v_missing is not null or array_position(p_ids, null) is not null then
+            perform pkg_lectern_records.raise_missing(p_what, v_missing);
+        end if;
     end if;
 end $$;
 
--- Locks a row (nowait) and marks it deleted; a missing row is left alone.
-create or replace function pkg_lectern_records.soft_delete(p_table regclass, p_id bigint)
+create or replace function pkg_lectern_records.lock_row(p_table regclass, p_id bigint, p_what text)
+returns void language sql as $$
+    select pkg_lectern_records.lock_rows(p_table, array[p_id], p_what);
+$$;
+
+-- Locks rows (nowait) and marks them deleted; a row that is missing or
+-- already deleted is left alone.
+create or replace function pkg_lectern_records.soft_delete_rows(p_table regclass, p_ids bigint[])
 returns void language plpgsql as $$
 begin
-    execute format('select 1 from %s where id = $1 for update nowait', p_table) using p_id;
-    execute format('update %s set datalevel = -1 where id = $1', p_table) using p_id;
+    if cardinality(p_ids) > 0 then
+        execute format('select 1 from %s where id = any($1) for update nowait', p_table) using p_ids;
+        execute format('update %s set datalevel = -1 where id = any($1)', p_table) using p_ids;
+    end if;
 end $$;
+
+create or replace function pkg_lectern_records.soft_delete(p_table regclass, p_id bigint)
+returns void language sql as $$
+    select pkg_lectern_records.soft_delete_rows(p_table, array[p_id]);
+$$;
 
 -- Length shared by the arrays of a batch (null arrays are taken as all null).
 create or replace function pkg_lectern_records.batch_size(variadic p_lengths integer[])
@@ -158,10 +177,11 @@ begin
      where id = res_id;
 end $$;
 
--- Up to 20 questions in one round trip. Each stored (not deleted) question is
--- post-processed for p_userid; p_update_kp 1 closes the question's live
--- knowledge-point relations (the client sends the new ones afterwards).
--- Sub-questions of a parent inserted in the same batch get the parent's new id.
+-- Up to 20 questions in one round trip, written as a set with the same checks
+-- and results as save_question row by row. Each stored (not deleted) question
+-- is post-processed; p_update_kp 1 closes the question's live knowledge-point
+-- relations (the client sends the new ones afterwards). Sub-questions of a
+-- parent inserted in the same batch get the parent's new id.
 create or replace function pkg_lectern_records.save_question_batch(
     p_res_id bigint[], p_datalevel integer[],
     p_examsheetid bigint[], p_questiontype integer[], p_qno integer[], p_title text[],
@@ -190,37 +210,79 @@ declare
         cardinality(p_pid), cardinality(p_groupid), cardinality(p_groupname),
         cardinality(p_quescategoryid), cardinality(p_userid), cardinality(p_update_kp),
         cardinality(p_content), cardinality(p_answercontent), cardinality(p_answerana));
-    v_id bigint;
 begin
-    res_id := array_fill(null::bigint, array[n]);
-    for i in 1 .. n loop
-        continue when pkg_lectern_records.skip_row(p_res_id[i], p_datalevel[i]);
-        v_id := pkg_lectern_records.save_question(
-            p_res_id[i], p_datalevel[i], p_examsheetid[i], p_questiontype[i], p_qno[i],
-            p_title[i], p_coursename[i], p_score[i], p_candidatea[i], p_candidateb[i],
-            p_candidatec[i], p_candidated[i], p_candidatee[i], p_candidatef[i],
-            p_bak_answer_num[i], p_answer[i], p_timelimit[i], p_selected[i], p_keyword[i],
-            p_tags[i], p_difficultlevel[i], p_memo[i], p_queslibsrcid[i], p_orgid[i],
-            p_creator[i], p_createdate[i], p_ismain[i], p_pid[i], p_groupid[i],
-            p_groupname[i], p_quescategoryid[i], p_content[i], p_answercontent[i],
-            p_answerana[i]);
-        if p_datalevel[i] <> 3 then
-            perform pkg_q8class_examsheet.genexamquesinfoaftersaveposted(v_id, p_userid[i]);
-        end if;
-        if p_update_kp[i] = 1 then
-            update ct_jg_q8kprela set datalevel = -1
-             where targetid = v_id and targettype = 2 and datalevel = 0;
-        end if;
-        res_id[i] := v_id;
-    end loop;
+    perform pkg_lectern_records.lock_rows('ct_jg_q8examques',
+        array(select u.id from unnest(p_res_id, p_datalevel) u(id, op)
+               where not pkg_lectern_records.skip_row(u.id, u.op) and u.op not in (1, 3)), '题目');
+    perform pkg_lectern_records.soft_delete_rows('ct_jg_q8examques',
+        array(select d.id from unnest(p_res_id, p_datalevel) d(id, op) where d.op = 3 and d.id is not null));
+
+    with input as materialized (
+        select r.*, case when r.op = 1 then nextval('seq_ct_jg_q8examques') else r.id end as target
+          from unnest(p_res_id, p_datalevel, p_examsheetid, p_questiontype, p_qno, p_title,
+                      p_coursename, p_score, p_candidatea, p_candidateb, p_candidatec,
+                      p_candidated, p_candidatee, p_candidatef, p_bak_answer_num, p_answer,
+                      p_timelimit, p_selected, p_keyword, p_tags, p_difficultlevel, p_memo,
+                      p_queslibsrcid, p_orgid, p_creator, p_createdate, p_ismain, p_pid,
+                      p_groupid, p_groupname, p_quescategoryid, p_content, p_answercontent,
+                      p_answerana)
+               with ordinality as r(id, op, examsheetid, questiontype, qno, title, coursename,
+                                    score, candidatea, candidateb, candidatec, candidated,
+                                    candidatee, candidatef, bak_answer_num, answer, timelimit,
+                                    selected, keyword, tags, difficultlevel, memo, queslibsrcid,
+                                    orgid, creator, createdate, ismain, pid, groupid, groupname,
+                                    quescategoryid, content, answercontent, answerana, ord)
+         where not pkg_lectern_records.skip_row(r.id, r.op)
+    ),
+    inserted as (
+        insert into ct_jg_q8examques (id, examsheetid, questiontype, qno, title, content,
+            coursename, score, candidatea, candidateb, candidatec, candidated, candidatee,
+            candidatef, bak_answer_num, answer, answercontent, answerana, timelimit, selected,
+            keyword, tags, difficultlevel, memo, queslibsrcid, orgid, creator, createdate,
+            ismain, pid, groupid, groupname, quescategoryid, datalevel)
+        select i.target, i.examsheetid, i.questiontype, i.qno, i.title,
+               coalesce(i.content, ''::bytea), i.coursename, i.score, i.candidatea,
+               i.candidateb, i.candidatec, i.candidated, i.candidatee, i.candidatef,
+               i.bak_answer_num, i.answer, coalesce(i.answercontent, ''::bytea),
+               coalesce(i.answerana, ''::bytea), i.timelimit, i.selected, i.keyword, i.tags,
+               i.difficultlevel, i.memo, i.queslibsrcid, i.orgid, i.creator,
+               coalesce(i.createdate, localtimestamp), i.ismain, i.pid, i.groupid,
+               i.groupname, i.quescategoryid, 0
+          from input i where i.op = 1
+    ),
+    updated as (
+        update ct_jg_q8examques q
+           set examsheetid = i.examsheetid, questiontype = i.questiontype, qno = i.qno,
+               title = i.title, content = coalesce(i.content, ''::bytea),
+               coursename = i.coursename, score = i.score,
+               candidatea = i.candidatea, candidateb = i.candidateb, candidatec = i.candidatec,
+               candidated = i.candidated, candidatee = i.candidatee, candidatef = i.candidatef,
+               bak_answer_num = i.bak_answer_num, answer = i.answer,
+               answercontent = coalesce(i.answercontent, ''::bytea),
+               answerana = coalesce(i.answerana, ''::bytea),
+               timelimit = i.timelimit, selected = i.selected, keyword = i.keyword,
+               tags = i.tags, difficultlevel = i.difficultlevel, memo = i.memo,
+               queslibsrcid = i.queslibsrcid, orgid = i.orgid, creator = i.creator,
+               createdate = i.createdate, ismain = i.ismain, pid = i.pid, groupid = i.groupid,
+               groupname = i.groupname, quescategoryid = i.quescategoryid, datalevel = 0
+          from input i
+         where i.op not in (1, 3) and q.id = i.target
+    )
+    select array(select i.target from generate_series(1, n) o(ord)
+                   left join input i on i.ord = o.ord order by o.ord)
+      into res_id;
+
+    perform pkg_q8class_examsheet.afterquestionssaved(
+        array(select s.id from unnest(res_id, p_datalevel) s(id, op) where s.id is not null and s.op <> 3));
+    update ct_jg_q8kprela set datalevel = -1
+     where targettype = 2 and datalevel = 0
+       and targetid in (select k.id from unnest(res_id, p_update_kp) k(id, replace) where k.replace = 1);
     -- A new sub-question names its new parent by the parent's temporary id, which
     -- the client makes negative so that it never matches a stored id.
-    for i in 1 .. n loop
-        continue when p_datalevel[i] is distinct from 1 or p_res_id[i] is null
-                   or p_res_id[i] >= 0 or res_id[i] is null;
-        update ct_jg_q8examques set pid = res_id[i]
-         where id = any(res_id) and pid = p_res_id[i];
-    end loop;
+    update ct_jg_q8examques q set pid = m.new_id
+      from unnest(p_res_id, p_datalevel, res_id) m(old_id, op, new_id)
+     where m.op = 1 and m.old_id < 0 and m.new_id is not null
+       and q.id = any(res_id) and q.pid = m.old_id;
 end $$;
 
 ----------------------------------------------------------------------------
@@ -360,7 +422,10 @@ begin
        set sheetid = p_sheetid, classid = p_classid, caption = p_caption,
            typename = p_typename, memo = p_memo, currentquestion = p_currentquestion,
            orgid = p_orgid, creator = p_creator, examstatus = p_examstatus, datalevel = 0
-     where id = res_id;
+     where id = res_id and datalevel = 0;
+    if not found then
+        perform pkg_lectern_records.raise_missing('活动', res_id);
+    end if;
 end $$;
 
 ----------------------------------------------------------------------------
@@ -394,13 +459,18 @@ begin
                firstanstime = p_firstanstime, lastanstime = p_lastanstime,
                anscount = p_anscount, isright = p_isright, score = p_score, memo = p_memo,
                orgid = p_orgid, creator = p_creator, createdate = p_createdate, datalevel = 0
-         where id = res_id;
+         where id = res_id and datalevel = 0;
+        if not found then
+            perform pkg_lectern_records.raise_missing('答题', res_id);
+        end if;
     end if;
     -- Deleting an answer changes the counts as much as storing one.
     perform pkg_q8class.updatequesansnum(res_id);
 end $$;
 
--- Up to 50 answers in one round trip.
+-- Up to 50 answers in one round trip, written as a set: the same checks and
+-- results as save_answer row by row, and the statistics of every activity
+-- question that the batch touched refreshed once.
 create or replace function pkg_lectern_records.save_answer_batch(
     p_res_id bigint[], p_datalevel integer[],
     p_questionid bigint[], p_studentid bigint[], p_activetestid bigint[], p_answer text[],
@@ -416,15 +486,55 @@ declare
         cardinality(p_firstanstime), cardinality(p_lastanstime), cardinality(p_anscount),
         cardinality(p_isright), cardinality(p_score), cardinality(p_memo),
         cardinality(p_orgid), cardinality(p_creator), cardinality(p_createdate));
+    v_missing bigint;
 begin
-    res_id := array_fill(null::bigint, array[n]);
-    for i in 1 .. n loop
-        continue when pkg_lectern_records.skip_row(p_res_id[i], p_datalevel[i]);
-        res_id[i] := pkg_lectern_records.save_answer(p_res_id[i], p_datalevel[i],
-            p_questionid[i], p_studentid[i], p_activetestid[i], p_answer[i],
-            p_firstanstime[i], p_lastanstime[i], p_anscount[i], p_isright[i], p_score[i],
-            p_memo[i], p_orgid[i], p_creator[i], p_createdate[i]);
-    end loop;
+    perform pkg_lectern_records.soft_delete_rows('ct_jg_q8examansw',
+        array(select d.id from unnest(p_res_id, p_datalevel) d(id, op) where d.op = 3 and d.id is not null));
+
+    with input as materialized (
+        select r.*, case when r.op = 1 then nextval('seq_ct_jg_q8examansw') else r.id end as target
+          from unnest(p_res_id, p_datalevel, p_questionid, p_studentid, p_activetestid, p_answer,
+                      p_firstanstime, p_lastanstime, p_anscount, p_isright, p_score, p_memo,
+                      p_orgid, p_creator, p_createdate)
+               with ordinality as r(id, op, questionid, studentid, activetestid, answer,
+                                    firstanstime, lastanstime, anscount, isright, score, memo,
+                                    orgid, creator, createdate, ord)
+         where not pkg_lectern_records.skip_row(r.id, r.op)
+    ),
+    inserted as (
+        insert into ct_jg_q8examansw (id, questionid, studentid, activetestid, answer,
+            firstanstime, lastanstime, anscount, isright, score, memo, orgid, creator,
+            createdate, datalevel)
+        select i.target, i.questionid, i.studentid, i.activetestid, i.answer, i.firstanstime,
+               i.lastanstime, i.anscount, i.isright, i.score, i.memo, i.orgid, i.creator,
+               coalesce(i.createdate, localtimestamp), 0
+          from input i where i.op = 1
+    ),
+    updated as (
+        update ct_jg_q8examansw a
+           set questionid = i.questionid, studentid = i.studentid,
+               activetestid = i.activetestid, answer = i.answer,
+               firstanstime = i.firstanstime, lastanstime = i.lastanstime,
+               anscount = i.anscount, isright = i.isright, score = i.score, memo = i.memo,
+               orgid = i.orgid, creator = i.creator, createdate = i.createdate, datalevel = 0
+          from input i
+         where i.op not in (1, 3) and a.id = i.target and a.datalevel = 0
+        returning a.id
+    )
+    select array(select i.target from generate_series(1, n) o(ord)
+                   left join input i on i.ord = o.ord order by o.ord),
+           (select i.target from input i
+             where i.op not in (1, 3) and not exists (select 1 from updated u where u.id = i.target)
+             order by i.ord limit 1)
+      into res_id, v_missing;
+    if v_missing is not null then
+        perform pkg_lectern_records.raise_missing('答题', v_missing);
+    end if;
+
+    -- Deleting an answer changes the counts as much as storing one.
+    perform pkg_q8class.refreshquesstat(s.activetestid, s.questionid)
+       from (select distinct a.activetestid, a.questionid from ct_jg_q8examansw a
+              where a.id = any(res_id) and a.activetestid is not null and a.questionid is not null) s;
 end $$;
 
 -- The picture or recording of a media answer. A missing answer row is
@@ -468,7 +578,10 @@ begin
            set pid = p_pid, classid = p_classid, caption = p_caption, typename = p_typename,
                memo = p_memo, orgid = p_orgid, creatorid = p_creatorid,
                createdate = p_createdate, datalevel = 0
-         where id = res_id;
+         where id = res_id and datalevel = 0;
+        if not found then
+            perform pkg_lectern_records.raise_missing('学生分组', res_id);
+        end if;
     end if;
 end $$;
 
@@ -495,7 +608,10 @@ begin
            set stuid = p_stuid, rootgroupid = p_rootgroupid, subgroupid = p_subgroupid,
                orgid = p_orgid, creatorid = p_creatorid, createdate = p_createdate,
                datalevel = 0
-         where id = res_id;
+         where id = res_id and datalevel = 0;
+        if not found then
+            perform pkg_lectern_records.raise_missing('分组成员', res_id);
+        end if;
     end if;
 end $$;
 
