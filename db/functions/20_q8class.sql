@@ -7,20 +7,31 @@ returns void language sql as $$
      where id = p_id and datalevel = 0 and examstatus is distinct from 1;
 $$;
 
--- Recounts the statistics row of one question in one activity.
-create or replace function pkg_q8class.refreshquesstat(p_testid bigint, p_quesid bigint)
-returns void language sql as $$
+-- Recounts the statistics rows of pairs of activity and question, given as two
+-- arrays of the same length. Each pair is counted on its own through the
+-- activity's index, however many answers the table holds. PL/pgSQL keeps the
+-- plan for the session.
+create or replace function pkg_q8class.refreshquesstats(p_testids bigint[], p_quesids bigint[])
+returns void language plpgsql as $$
+begin
     insert into ct_jg_q8examtestreinfo as r (examtestid, questionid, ansnum, rightnum, scoresum, updatedate)
-    select p_testid, p_quesid,
-           count(distinct a.studentid) filter (where coalesce(a.answer, '') <> ''),
-           count(distinct a.studentid) filter (where a.isright = 1),
-           coalesce(sum(a.score) filter (where a.isright = 1), 0),
-           statement_timestamp()
-      from ct_jg_q8examansw a
-     where a.activetestid = p_testid and a.questionid = p_quesid and a.datalevel = 0
+    select p.testid, p.quesid, s.ansnum, s.rightnum, s.scoresum, statement_timestamp()
+      from (select distinct u.testid, u.quesid from unnest(p_testids, p_quesids) u(testid, quesid)
+             where u.testid is not null and u.quesid is not null) p
+     cross join lateral (
+            select count(distinct a.studentid) filter (where coalesce(a.answer, '') <> '') as ansnum,
+                   count(distinct a.studentid) filter (where a.isright = 1) as rightnum,
+                   coalesce(sum(a.score) filter (where a.isright = 1), 0) as scoresum
+              from ct_jg_q8examansw a
+             where a.activetestid = p.testid and a.questionid = p.quesid and a.datalevel = 0) s
     on conflict (examtestid, questionid) do update
        set ansnum = excluded.ansnum, rightnum = excluded.rightnum,
            scoresum = excluded.scoresum, updatedate = excluded.updatedate, datalevel = 0;
+end $$;
+
+create or replace function pkg_q8class.refreshquesstat(p_testid bigint, p_quesid bigint)
+returns void language sql as $$
+    select pkg_q8class.refreshquesstats(array[p_testid], array[p_quesid]);
 $$;
 
 -- Prepares an empty statistics row for every question of the activity's sheet.

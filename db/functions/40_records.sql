@@ -1,16 +1,22 @@
 -- Record writes of the teaching data. Each takes the record's id (p_res_id)
 -- and its pending operation (p_datalevel):
 --   1     new id from the table's sequence, insert with datalevel 0;
---   3     lock the row (nowait) and mark it deleted (datalevel -1);
---   other update every column with datalevel 0, after locking the row where
---         the record asks for it (sheets, questions, library questions,
---         knowledge points; not activities, answers and student groups).
+--   3     lock the row (nowait) and mark it deleted (datalevel -1); a row
+--         that is already deleted or missing is left alone;
+--   other update every column of the live row, after locking it where the
+--         record asks for it (sheets, questions, library questions, knowledge
+--         points; not activities, answers and student groups). A row that is
+--         missing or that another session deleted fails with the record's
+--         missing-row error: an update never succeeds on zero rows and never
+--         brings a deleted row back.
 -- Each answers the id written in res_id. A lock held by another session fails
 -- at once with SQLSTATE 55P03; nothing here waits for a row.
 --
 -- Batch forms take one array per column, all of the same length, and answer
 -- res_id as an array. A row without an operation (the client pads a one-row
--- batch with an all-null row) is skipped and its res_id element is null.
+-- batch with an all-null row) is skipped and its res_id element is null. The
+-- answer and question batches write their rows as sets, with the same checks
+-- and results as the single forms.
 
 create or replace function pkg_lectern_records.raise_missing(p_what text, p_id bigint)
 returns void language plpgsql as $$
@@ -76,6 +82,23 @@ end $$;
 create or replace function pkg_lectern_records.skip_row(p_id bigint, p_datalevel integer)
 returns boolean language sql immutable as $$
     select p_datalevel is null or (p_id is null and p_datalevel <> 1);
+$$;
+
+-- The id each row of a batch writes, in the order of the rows: a new one from the
+-- sequence for an insert, the row's own otherwise, null for a skipped row.
+create or replace function pkg_lectern_records.batch_targets(p_ids bigint[], p_datalevels integer[], p_sequence regclass)
+returns bigint[] language sql as $$
+    select coalesce(array_agg(case when pkg_lectern_records.skip_row(u.id, u.op) then null
+                                   when u.op = 1 then nextval(p_sequence) else u.id end order by u.ord),
+                    '{}')
+      from unnest(p_ids, p_datalevels) with ordinality u(id, op, ord);
+$$;
+
+-- The ids of a batch's deletes, or of its updates.
+create or replace function pkg_lectern_records.batch_ids(p_targets bigint[], p_datalevels integer[], p_deletes boolean)
+returns bigint[] language sql immutable as $$
+    select coalesce(array_agg(u.id), '{}') from unnest(p_targets, p_datalevels) u(id, op)
+     where u.id is not null and (u.op = 3) = p_deletes and u.op <> 1;
 $$;
 
 ----------------------------------------------------------------------------
@@ -177,6 +200,34 @@ begin
      where id = res_id;
 end $$;
 
+-- The rows of a question batch, each with the id it writes.
+create or replace function pkg_lectern_records.question_rows(
+    p_id bigint[], p_datalevel integer[],
+    p_examsheetid bigint[], p_questiontype integer[], p_qno integer[], p_title text[],
+    p_coursename text[], p_score double precision[],
+    p_candidatea text[], p_candidateb text[], p_candidatec text[],
+    p_candidated text[], p_candidatee text[], p_candidatef text[],
+    p_bak_answer_num integer[], p_answer text[], p_timelimit integer[], p_selected integer[],
+    p_keyword text[], p_tags text[], p_difficultlevel integer[], p_memo text[],
+    p_queslibsrcid bigint[], p_orgid bigint[], p_creator bigint[], p_createdate timestamp[],
+    p_ismain integer[], p_pid bigint[], p_groupid bigint[], p_groupname text[],
+    p_quescategoryid bigint[], p_content bytea[], p_answercontent bytea[], p_answerana bytea[])
+returns table (id bigint, op integer, examsheetid bigint, questiontype integer, qno integer,
+    title text, coursename text, score double precision, candidatea text, candidateb text,
+    candidatec text, candidated text, candidatee text, candidatef text, bak_answer_num integer,
+    answer text, timelimit integer, selected integer, keyword text, tags text,
+    difficultlevel integer, memo text, queslibsrcid bigint, orgid bigint, creator bigint,
+    createdate timestamp, ismain integer, pid bigint, groupid bigint, groupname text,
+    quescategoryid bigint, content bytea, answercontent bytea, answerana bytea)
+language sql immutable as $$
+    select * from unnest(p_id, p_datalevel, p_examsheetid, p_questiontype, p_qno, p_title,
+        p_coursename, p_score, p_candidatea, p_candidateb, p_candidatec, p_candidated,
+        p_candidatee, p_candidatef, p_bak_answer_num, p_answer, p_timelimit, p_selected,
+        p_keyword, p_tags, p_difficultlevel, p_memo, p_queslibsrcid, p_orgid, p_creator,
+        p_createdate, p_ismain, p_pid, p_groupid, p_groupname, p_quescategoryid, p_content,
+        p_answercontent, p_answerana);
+$$;
+
 -- Up to 20 questions in one round trip, written as a set with the same checks
 -- and results as save_question row by row. Each stored (not deleted) question
 -- is post-processed; p_update_kp 1 closes the question's live knowledge-point
@@ -210,67 +261,57 @@ declare
         cardinality(p_pid), cardinality(p_groupid), cardinality(p_groupname),
         cardinality(p_quescategoryid), cardinality(p_userid), cardinality(p_update_kp),
         cardinality(p_content), cardinality(p_answercontent), cardinality(p_answerana));
+    v_updated bigint[];
 begin
-    perform pkg_lectern_records.lock_rows('ct_jg_q8examques',
-        array(select u.id from unnest(p_res_id, p_datalevel) u(id, op)
-               where not pkg_lectern_records.skip_row(u.id, u.op) and u.op not in (1, 3)), '题目');
+    res_id := pkg_lectern_records.batch_targets(p_res_id, p_datalevel, 'seq_ct_jg_q8examques');
+    v_updated := pkg_lectern_records.batch_ids(res_id, p_datalevel, false);
+    perform pkg_lectern_records.lock_rows('ct_jg_q8examques', v_updated, '题目');
     perform pkg_lectern_records.soft_delete_rows('ct_jg_q8examques',
-        array(select d.id from unnest(p_res_id, p_datalevel) d(id, op) where d.op = 3 and d.id is not null));
+        pkg_lectern_records.batch_ids(res_id, p_datalevel, true));
 
-    with input as materialized (
-        select r.*, case when r.op = 1 then nextval('seq_ct_jg_q8examques') else r.id end as target
-          from unnest(p_res_id, p_datalevel, p_examsheetid, p_questiontype, p_qno, p_title,
-                      p_coursename, p_score, p_candidatea, p_candidateb, p_candidatec,
-                      p_candidated, p_candidatee, p_candidatef, p_bak_answer_num, p_answer,
-                      p_timelimit, p_selected, p_keyword, p_tags, p_difficultlevel, p_memo,
-                      p_queslibsrcid, p_orgid, p_creator, p_createdate, p_ismain, p_pid,
-                      p_groupid, p_groupname, p_quescategoryid, p_content, p_answercontent,
-                      p_answerana)
-               with ordinality as r(id, op, examsheetid, questiontype, qno, title, coursename,
-                                    score, candidatea, candidateb, candidatec, candidated,
-                                    candidatee, candidatef, bak_answer_num, answer, timelimit,
-                                    selected, keyword, tags, difficultlevel, memo, queslibsrcid,
-                                    orgid, creator, createdate, ismain, pid, groupid, groupname,
-                                    quescategoryid, content, answercontent, answerana, ord)
-         where not pkg_lectern_records.skip_row(r.id, r.op)
-    ),
-    inserted as (
-        insert into ct_jg_q8examques (id, examsheetid, questiontype, qno, title, content,
-            coursename, score, candidatea, candidateb, candidatec, candidated, candidatee,
-            candidatef, bak_answer_num, answer, answercontent, answerana, timelimit, selected,
-            keyword, tags, difficultlevel, memo, queslibsrcid, orgid, creator, createdate,
-            ismain, pid, groupid, groupname, quescategoryid, datalevel)
-        select i.target, i.examsheetid, i.questiontype, i.qno, i.title,
-               coalesce(i.content, ''::bytea), i.coursename, i.score, i.candidatea,
-               i.candidateb, i.candidatec, i.candidated, i.candidatee, i.candidatef,
-               i.bak_answer_num, i.answer, coalesce(i.answercontent, ''::bytea),
-               coalesce(i.answerana, ''::bytea), i.timelimit, i.selected, i.keyword, i.tags,
-               i.difficultlevel, i.memo, i.queslibsrcid, i.orgid, i.creator,
-               coalesce(i.createdate, localtimestamp), i.ismain, i.pid, i.groupid,
-               i.groupname, i.quescategoryid, 0
-          from input i where i.op = 1
-    ),
-    updated as (
+    insert into ct_jg_q8examques (id, examsheetid, questiontype, qno, title, content,
+        coursename, score, candidatea, candidateb, candidatec, candidated, candidatee,
+        candidatef, bak_answer_num, answer, answercontent, answerana, timelimit, selected,
+        keyword, tags, difficultlevel, memo, queslibsrcid, orgid, creator, createdate,
+        ismain, pid, groupid, groupname, quescategoryid, datalevel)
+    select r.id, r.examsheetid, r.questiontype, r.qno, r.title, coalesce(r.content, ''::bytea),
+           r.coursename, r.score, r.candidatea, r.candidateb, r.candidatec, r.candidated,
+           r.candidatee, r.candidatef, r.bak_answer_num, r.answer,
+           coalesce(r.answercontent, ''::bytea), coalesce(r.answerana, ''::bytea), r.timelimit,
+           r.selected, r.keyword, r.tags, r.difficultlevel, r.memo, r.queslibsrcid, r.orgid,
+           r.creator, coalesce(r.createdate, localtimestamp), r.ismain, r.pid, r.groupid,
+           r.groupname, r.quescategoryid, 0
+      from pkg_lectern_records.question_rows(res_id, p_datalevel, p_examsheetid, p_questiontype,
+               p_qno, p_title, p_coursename, p_score, p_candidatea, p_candidateb, p_candidatec,
+               p_candidated, p_candidatee, p_candidatef, p_bak_answer_num, p_answer, p_timelimit,
+               p_selected, p_keyword, p_tags, p_difficultlevel, p_memo, p_queslibsrcid, p_orgid,
+               p_creator, p_createdate, p_ismain, p_pid, p_groupid, p_groupname,
+               p_quescategoryid, p_content, p_answercontent, p_answerana) r
+     where r.op = 1;
+    if cardinality(v_updated) > 0 then
         update ct_jg_q8examques q
-           set examsheetid = i.examsheetid, questiontype = i.questiontype, qno = i.qno,
-               title = i.title, content = coalesce(i.content, ''::bytea),
-               coursename = i.coursename, score = i.score,
-               candidatea = i.candidatea, candidateb = i.candidateb, candidatec = i.candidatec,
-               candidated = i.candidated, candidatee = i.candidatee, candidatef = i.candidatef,
-               bak_answer_num = i.bak_answer_num, answer = i.answer,
-               answercontent = coalesce(i.answercontent, ''::bytea),
-               answerana = coalesce(i.answerana, ''::bytea),
-               timelimit = i.timelimit, selected = i.selected, keyword = i.keyword,
-               tags = i.tags, difficultlevel = i.difficultlevel, memo = i.memo,
-               queslibsrcid = i.queslibsrcid, orgid = i.orgid, creator = i.creator,
-               createdate = i.createdate, ismain = i.ismain, pid = i.pid, groupid = i.groupid,
-               groupname = i.groupname, quescategoryid = i.quescategoryid, datalevel = 0
-          from input i
-         where i.op not in (1, 3) and q.id = i.target
-    )
-    select array(select i.target from generate_series(1, n) o(ord)
-                   left join input i on i.ord = o.ord order by o.ord)
-      into res_id;
+           set examsheetid = r.examsheetid, questiontype = r.questiontype, qno = r.qno,
+               title = r.title, content = coalesce(r.content, ''::bytea),
+               coursename = r.coursename, score = r.score,
+               candidatea = r.candidatea, candidateb = r.candidateb, candidatec = r.candidatec,
+               candidated = r.candidated, candidatee = r.candidatee, candidatef = r.candidatef,
+               bak_answer_num = r.bak_answer_num, answer = r.answer,
+               answercontent = coalesce(r.answercontent, ''::bytea),
+               answerana = coalesce(r.answerana, ''::bytea),
+               timelimit = r.timelimit, selected = r.selected, keyword = r.keyword,
+               tags = r.tags, difficultlevel = r.difficultlevel, memo = r.memo,
+               queslibsrcid = r.queslibsrcid, orgid = r.orgid, creator = r.creator,
+               createdate = r.createdate, ismain = r.ismain, pid = r.pid, groupid = r.groupid,
+               groupname = r.groupname, quescategoryid = r.quescategoryid, datalevel = 0
+          from pkg_lectern_records.question_rows(res_id, p_datalevel, p_examsheetid,
+                   p_questiontype, p_qno, p_title, p_coursename, p_score, p_candidatea,
+                   p_candidateb, p_candidatec, p_candidated, p_candidatee, p_candidatef,
+                   p_bak_answer_num, p_answer, p_timelimit, p_selected, p_keyword, p_tags,
+                   p_difficultlevel, p_memo, p_queslibsrcid, p_orgid, p_creator, p_createdate,
+                   p_ismain, p_pid, p_groupid, p_groupname, p_quescategoryid, p_content,
+                   p_answercontent, p_answerana) r
+         where q.id = any(v_updated) and q.id = r.id and r.op not in (1, 3);
+    end if;
 
     perform pkg_q8class_examsheet.afterquestionssaved(
         array(select s.id from unnest(res_id, p_datalevel) s(id, op) where s.id is not null and s.op <> 3));
@@ -468,9 +509,28 @@ begin
     perform pkg_q8class.updatequesansnum(res_id);
 end $$;
 
+-- The rows of an answer batch, each with the id it writes.
+create or replace function pkg_lectern_records.answer_rows(
+    p_id bigint[], p_datalevel integer[],
+    p_questionid bigint[], p_studentid bigint[], p_activetestid bigint[], p_answer text[],
+    p_firstanstime timestamp[], p_lastanstime timestamp[], p_anscount integer[],
+    p_isright integer[], p_score double precision[], p_memo text[], p_orgid bigint[],
+    p_creator bigint[], p_createdate timestamp[])
+returns table (id bigint, op integer, questionid bigint, studentid bigint, activetestid bigint,
+    answer text, firstanstime timestamp, lastanstime timestamp, anscount integer,
+    isright integer, score double precision, memo text, orgid bigint, creator bigint,
+    createdate timestamp)
+language sql immutable as $$
+    select * from unnest(p_id, p_datalevel, p_questionid, p_studentid, p_activetestid, p_answer,
+        p_firstanstime, p_lastanstime, p_anscount, p_isright, p_score, p_memo, p_orgid,
+        p_creator, p_createdate);
+$$;
+
 -- Up to 50 answers in one round trip, written as a set: the same checks and
 -- results as save_answer row by row, and the statistics of every activity
--- question that the batch touched refreshed once.
+-- question that the batch touched refreshed once. Each kind of write runs only
+-- when the batch has rows of that kind, so that an upload of new answers never
+-- reads the rows already stored.
 create or replace function pkg_lectern_records.save_answer_batch(
     p_res_id bigint[], p_datalevel integer[],
     p_questionid bigint[], p_studentid bigint[], p_activetestid bigint[], p_answer text[],
@@ -486,55 +546,57 @@ declare
         cardinality(p_firstanstime), cardinality(p_lastanstime), cardinality(p_anscount),
         cardinality(p_isright), cardinality(p_score), cardinality(p_memo),
         cardinality(p_orgid), cardinality(p_creator), cardinality(p_createdate));
+    v_deleted bigint[];
+    v_updated bigint[];
     v_missing bigint;
+    v_tests   bigint[];
+    v_questions bigint[];
 begin
-    perform pkg_lectern_records.soft_delete_rows('ct_jg_q8examansw',
-        array(select d.id from unnest(p_res_id, p_datalevel) d(id, op) where d.op = 3 and d.id is not null));
+    res_id := pkg_lectern_records.batch_targets(p_res_id, p_datalevel, 'seq_ct_jg_q8examansw');
+    v_deleted := pkg_lectern_records.batch_ids(res_id, p_datalevel, true);
+    v_updated := pkg_lectern_records.batch_ids(res_id, p_datalevel, false);
 
-    with input as materialized (
-        select r.*, case when r.op = 1 then nextval('seq_ct_jg_q8examansw') else r.id end as target
-          from unnest(p_res_id, p_datalevel, p_questionid, p_studentid, p_activetestid, p_answer,
-                      p_firstanstime, p_lastanstime, p_anscount, p_isright, p_score, p_memo,
-                      p_orgid, p_creator, p_createdate)
-               with ordinality as r(id, op, questionid, studentid, activetestid, answer,
-                                    firstanstime, lastanstime, anscount, isright, score, memo,
-                                    orgid, creator, createdate, ord)
-         where not pkg_lectern_records.skip_row(r.id, r.op)
-    ),
-    inserted as (
-        insert into ct_jg_q8examansw (id, questionid, studentid, activetestid, answer,
-            firstanstime, lastanstime, anscount, isright, score, memo, orgid, creator,
-            createdate, datalevel)
-        select i.target, i.questionid, i.studentid, i.activetestid, i.answer, i.firstanstime,
-               i.lastanstime, i.anscount, i.isright, i.score, i.memo, i.orgid, i.creator,
-               coalesce(i.createdate, localtimestamp), 0
-          from input i where i.op = 1
-    ),
-    updated as (
-        update ct_jg_q8examansw a
-           set questionid = i.questionid, studentid = i.studentid,
-               activetestid = i.activetestid, answer = i.answer,
-               firstanstime = i.firstanstime, lastanstime = i.lastanstime,
-               anscount = i.anscount, isright = i.isright, score = i.score, memo = i.memo,
-               orgid = i.orgid, creator = i.creator, createdate = i.createdate, datalevel = 0
-          from input i
-         where i.op not in (1, 3) and a.id = i.target and a.datalevel = 0
-        returning a.id
-    )
-    select array(select i.target from generate_series(1, n) o(ord)
-                   left join input i on i.ord = o.ord order by o.ord),
-           (select i.target from input i
-             where i.op not in (1, 3) and not exists (select 1 from updated u where u.id = i.target)
-             order by i.ord limit 1)
-      into res_id, v_missing;
-    if v_missing is not null then
-        perform pkg_lectern_records.raise_missing('答题', v_missing);
+    perform pkg_lectern_records.soft_delete_rows('ct_jg_q8examansw', v_deleted);
+    insert into ct_jg_q8examansw (id, questionid, studentid, activetestid, answer,
+        firstanstime, lastanstime, anscount, isright, score, memo, orgid, creator,
+        createdate, datalevel)
+    select r.id, r.questionid, r.studentid, r.activetestid, r.answer, r.firstanstime,
+           r.lastanstime, r.anscount, r.isright, r.score, r.memo, r.orgid, r.creator,
+           coalesce(r.createdate, localtimestamp), 0
+      from pkg_lectern_records.answer_rows(res_id, p_datalevel, p_questionid, p_studentid,
+               p_activetestid, p_answer, p_firstanstime, p_lastanstime, p_anscount, p_isright,
+               p_score, p_memo, p_orgid, p_creator, p_createdate) r
+     where r.op = 1;
+    if cardinality(v_updated) > 0 then
+        with updated as (
+            update ct_jg_q8examansw a
+               set questionid = r.questionid, studentid = r.studentid,
+                   activetestid = r.activetestid, answer = r.answer,
+                   firstanstime = r.firstanstime, lastanstime = r.lastanstime,
+                   anscount = r.anscount, isright = r.isright, score = r.score, memo = r.memo,
+                   orgid = r.orgid, creator = r.creator, createdate = r.createdate, datalevel = 0
+              from pkg_lectern_records.answer_rows(res_id, p_datalevel, p_questionid, p_studentid,
+                       p_activetestid, p_answer, p_firstanstime, p_lastanstime, p_anscount,
+                       p_isright, p_score, p_memo, p_orgid, p_creator, p_createdate) r
+             where a.id = any(v_updated) and a.id = r.id and r.op not in (1, 3) and a.datalevel = 0
+            returning a.id)
+        select w.id into v_missing from unnest(v_updated) w(id)
+         where not exists (select 1 from updated u where u.id = w.id) limit 1;
+        if v_missing is not null then
+            perform pkg_lectern_records.raise_missing('答题', v_missing);
+        end if;
     end if;
 
     -- Deleting an answer changes the counts as much as storing one.
-    perform pkg_q8class.refreshquesstat(s.activetestid, s.questionid)
-       from (select distinct a.activetestid, a.questionid from ct_jg_q8examansw a
-              where a.id = any(res_id) and a.activetestid is not null and a.questionid is not null) s;
+    select array_agg(r.testid), array_agg(r.quesid) into v_tests, v_questions
+      from unnest(res_id, p_datalevel, p_activetestid, p_questionid) r(id, op, testid, quesid)
+     where r.id is not null and r.op <> 3;
+    if cardinality(v_deleted) > 0 then
+        select v_tests || array_agg(a.activetestid), v_questions || array_agg(a.questionid)
+          into v_tests, v_questions
+          from ct_jg_q8examansw a where a.id = any(v_deleted);
+    end if;
+    perform pkg_q8class.refreshquesstats(v_tests, v_questions);
 end $$;
 
 -- The picture or recording of a media answer. A missing answer row is

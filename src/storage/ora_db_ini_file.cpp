@@ -113,8 +113,11 @@ void TOraDBIniFile::loseWork()
 
 void TOraDBIniFile::freeTemporaryLobs()
 {
-    for (OracleLob &lob : m_temporaryLobs)
-        lob.free();
+    // A server session that is gone took its temporary objects with it.
+    if (sessionHoldsWork()) {
+        for (OracleLob &lob : m_temporaryLobs)
+            lob.free();
+    }
     m_temporaryLobs.clear();
 }
 
