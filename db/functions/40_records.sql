@@ -86,20 +86,22 @@ $$;
 
 -- The id each row of a batch writes, in the order of the rows: a new one from the
 -- sequence for an insert, the row's own otherwise, null for a skipped row.
+-- (PL/pgSQL here and below keeps the plans of these per-batch helpers.)
 create or replace function pkg_lectern_records.batch_targets(p_ids bigint[], p_datalevels integer[], p_sequence regclass)
-returns bigint[] language sql as $$
-    select coalesce(array_agg(case when pkg_lectern_records.skip_row(u.id, u.op) then null
-                                   when u.op = 1 then nextval(p_sequence) else u.id end order by u.ord),
-                    '{}')
-      from unnest(p_ids, p_datalevels) with ordinality u(id, op, ord);
-$$;
+returns bigint[] language plpgsql as $$
+begin
+    return coalesce((select array_agg(case when pkg_lectern_records.skip_row(u.id, u.op) then null
+                                           when u.op = 1 then nextval(p_sequence) else u.id end order by u.ord)
+                       from unnest(p_ids, p_datalevels) with ordinality u(id, op, ord)), '{}');
+end $$;
 
 -- The ids of a batch's deletes, or of its updates.
 create or replace function pkg_lectern_records.batch_ids(p_targets bigint[], p_datalevels integer[], p_deletes boolean)
-returns bigint[] language sql immutable as $$
-    select coalesce(array_agg(u.id), '{}') from unnest(p_targets, p_datalevels) u(id, op)
-     where u.id is not null and (u.op = 3) = p_deletes and u.op <> 1;
-$$;
+returns bigint[] language plpgsql immutable as $$
+begin
+    return coalesce((select array_agg(u.id) from unnest(p_targets, p_datalevels) u(id, op)
+                      where u.id is not null and (u.op = 3) = p_deletes and u.op <> 1), '{}');
+end $$;
 
 ----------------------------------------------------------------------------
 -- Sheets
