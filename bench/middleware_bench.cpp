@@ -1,25 +1,30 @@
 // Round trips of one small catalogue select through lectern-server, against the same
 // statement sent straight to PostgreSQL with libpq; one session, then 50 and 200 at once.
+// Then the upload of an activity's answers in batches of answers.batch, against a COPY of the
+// same rows through libpq as the physical reference; both are rolled back.
 //
 //   middleware_bench [--connection <libpq conninfo>] [--server <host:port>]
 //                    [--user <name>] [--password <password>] [--statement <catalogue key>]
 //                    [--bind <name>=<value>]... [--iterations <n>] [--seconds <s>]
-//                    [--stream-format ZIPPED|BINARY]
+//                    [--stream-format ZIPPED|BINARY] [--answers <n>] [--sheet <id>] [--class <id>]
 //
 // Without options: LECTERN_PG_CONNECTION, LECTERN_SERVER_ADDRESS (127.0.0.1:8661),
 // LECTERN_BENCH_USER and LECTERN_BENCH_PASSWORD (the demo teacher), users.load with userid=1001
-// (the demo teacher: one row).
+// (the demo teacher: one row), 12000 answers of a new activity of the demo sheet 1 and
+// class 1.
 
 #include "core/cipher/cipher_keys.h"
 #include "core/cipher/md5.h"
 #include "core/cipher/scrambler.h"
 #include "core/gbk.h"
+#include "core/ole_date.h"
 #include "wire/statement_catalogue.h"
 #include "wire/wire_frame.h"
 #include "wire/wire_message.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
@@ -39,6 +44,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -60,6 +66,11 @@ constexpr int kWarmUpRounds = 20;
 constexpr int kPrefetchRows = 100;
 constexpr Oid kInt8 = 20;
 constexpr Oid kText = 25;
+constexpr int kDefaultAnswers = 12'000;
+// Rows of one answers.batch, as the program sends them.
+constexpr int kAnswerBatchRows = 50;
+// Ids of the made-up questions of the upload, far above the demo's.
+constexpr qint64 kFirstAnswerQuestion = 900'000'000;
 
 struct Settings
 {
@@ -73,6 +84,9 @@ struct Settings
     int iterations = kDefaultIterations;
     int seconds = kDefaultSeconds;
     WireFrame::Format format = WireFrame::Format::Zipped;
+    int answers = kDefaultAnswers;
+    qint64 sheet = 1;
+    qint64 schoolClass = 1;
 };
 
 // One way of running the statement once per call; the rows it answered, -1 when it failed.
@@ -149,6 +163,7 @@ public:
     }
 
     const QString &error() const { return m_error; }
+    const QString &audsid() const { return m_audsid; }
 
     int runOnce() override
     {
@@ -162,7 +177,6 @@ public:
                                                                                          : -1;
     }
 
-private:
     std::optional<WireResponse> command(const QString &text)
     {
         WireRequest request;
@@ -170,6 +184,7 @@ private:
         return call(request);
     }
 
+private:
     QString logOn()
     {
         const CipherKeys &keys = cipherKeys();
@@ -187,9 +202,11 @@ private:
         const std::optional<WireResponse> answer = command(text);
         if (!answer || answer->kind != WireResponse::Kind::Text)
             return u"logon refused: "_s + (answer ? answer->text : u"connection closed"_s);
+        m_audsid = answer->text.section(u';', 0, 0);
         return {};
     }
 
+public:
     // Socket calls as libpq makes them for the direct runner: one send, then a wait and a
     // read for each piece of the answer.
     std::optional<WireResponse> call(const WireRequest &request)
@@ -222,6 +239,7 @@ private:
         }
     }
 
+private:
     static bool wait(int descriptor, short events, const QDeadlineTimer &deadline)
     {
         pollfd wanted{descriptor, events, 0};
@@ -234,6 +252,7 @@ private:
     QTcpSocket m_socket;
     QByteArray m_buffer;
     QString m_error;
+    QString m_audsid;
 };
 
 struct Figures
@@ -338,9 +357,234 @@ void print(const char *what, int sessions, const Figures &figures, const Figures
     std::printf("\n");
 }
 
+// The connection for the reference COPY and for preparing and clearing away the uploads.
+class Database
+{
+public:
+    explicit Database(const QString &conninfo) : m_connection(PQconnectdb(conninfo.toUtf8().constData())) {}
+    ~Database() { PQfinish(m_connection); }
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    QString error() const { return QString::fromUtf8(PQerrorMessage(m_connection)).trimmed(); }
+    PGconn *connection() const { return m_connection; }
+
+    // The first column of every row; nothing when the statement failed.
+    std::optional<QStringList> column(const char *sql, const QStringList &params = {}) const
+    {
+        std::vector<QByteArray> texts;
+        std::vector<const char *> values;
+        for (const QString &param : params)
+            texts.push_back(param.toUtf8());
+        for (const QByteArray &text : texts)
+            values.push_back(text.constData());
+        PGresult *result =
+            PQexecParams(m_connection, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        std::optional<QStringList> rows;
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            rows.emplace();
+            for (int row = 0; row < PQntuples(result); ++row)
+                rows->append(QString::fromUtf8(PQgetvalue(result, row, 0)));
+        }
+        PQclear(result);
+        return rows;
+    }
+
+private:
+    PGconn *m_connection;
+};
+
+// One answer of the upload: every student of the class answers one question after the
+// other, as a session saves them.
+struct AnswerRow
+{
+    qint64 question = 0;
+    qint64 student = 0;
+    bool right = false;
+};
+
+std::vector<AnswerRow> answerRows(const QStringList &students, int count)
+{
+    std::vector<AnswerRow> rows;
+    for (qint64 question = kFirstAnswerQuestion; !students.isEmpty() && int(rows.size()) < count; ++question) {
+        for (qsizetype i = 0; i < students.size() && int(rows.size()) < count; ++i)
+            rows.push_back({question, students[i].toLongLong(), i % 2 == 0});
+    }
+    return rows;
+}
+
+struct Upload
+{
+    double seconds = 0;
+    int stored = 0;
+    QString error;
+};
+
+WireBind arrayBind(const QString &name, WireType type, QList<WireValue> values)
+{
+    return {name, type, WireBind::Direction::In, true, std::move(values)};
+}
+
+WireRequest answerBatch(qint64 activity, std::span<const AnswerRow> rows, const WireValue &now)
+{
+    QList<WireValue> ids, levels, questions, students, activities, answers, times, counts, right, scores, nulls,
+        orgs, creators;
+    for (const AnswerRow &row : rows) {
+        ids.append(WireValue::integer(0));
+        levels.append(WireValue::integer(1));
+        questions.append(WireValue::integer(row.question));
+        students.append(WireValue::integer(row.student));
+        activities.append(WireValue::integer(activity));
+        answers.append(WireValue::string(row.right ? u"A"_s : u"B"_s));
+        times.append(now);
+        counts.append(WireValue::integer(1));
+        right.append(WireValue::integer(row.right ? 1 : 0));
+        scores.append(WireValue::number(row.right ? 5 : 0));
+        nulls.append(WireValue::null(WireType::String));
+        orgs.append(WireValue::integer(100));
+        creators.append(WireValue::integer(1001));
+    }
+    WireRequest request;
+    request.kind = WireRequest::Kind::Execute;
+    request.text = u"answers.batch"_s;
+    request.binds = {arrayBind(u"res_id"_s, WireType::Integer, ids),
+                     arrayBind(u"datalevel"_s, WireType::Integer, levels),
+                     arrayBind(u"questionid"_s, WireType::Integer, questions),
+                     arrayBind(u"studentid"_s, WireType::Integer, students),
+                     arrayBind(u"activetestid"_s, WireType::Integer, activities),
+                     arrayBind(u"answer"_s, WireType::String, answers),
+                     arrayBind(u"firstanstime"_s, WireType::Date, times),
+                     arrayBind(u"lastanstime"_s, WireType::Date, times),
+                     arrayBind(u"anscount"_s, WireType::Integer, counts),
+                     arrayBind(u"isright"_s, WireType::Integer, right),
+                     arrayBind(u"score"_s, WireType::Float, scores),
+                     arrayBind(u"memo"_s, WireType::String, nulls),
+                     arrayBind(u"orgid"_s, WireType::Integer, orgs),
+                     arrayBind(u"creator"_s, WireType::Integer, creators),
+                     arrayBind(u"createdate"_s, WireType::Date, times)};
+    request.prefetchRows = kPrefetchRows;
+    return request;
+}
+
+// The answers in batches of answers.batch through lectern-server in one transaction, timed
+// from the first batch to the answer to the last; rolled back afterwards.
+Upload uploadThroughServer(const Settings &settings, qint64 activity, const std::vector<AnswerRow> &rows)
+{
+    Upload upload;
+    ServerRunner server(settings);
+    if (!server.error().isEmpty()) {
+        upload.error = server.error();
+        return upload;
+    }
+    const WireValue now = WireValue::date(OleDate::fromDateTime(QDateTime::currentDateTime()));
+    const Clock::time_point start = Clock::now();
+    for (size_t first = 0; first < rows.size() && upload.error.isEmpty(); first += kAnswerBatchRows) {
+        const std::span<const AnswerRow> batch(rows.data() + first, std::min<size_t>(kAnswerBatchRows, rows.size() - first));
+        const std::optional<WireResponse> answer = server.call(answerBatch(activity, batch, now));
+        if (!answer || answer->kind != WireResponse::Kind::Result) {
+            upload.error = answer ? answer->text : u"connection closed"_s;
+            break;
+        }
+        for (const WireBind &output : answer->outputs) {
+            for (const WireValue &id : output.values)
+                upload.stored += output.name == u"res_id"_s && !id.isNull() ? 1 : 0;
+        }
+    }
+    upload.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    server.command(u"[SESSION_ROLLBACK][AUDSID=%1]"_s.arg(server.audsid()));
+    return upload;
+}
+
+// The same rows with COPY straight into the answer table, in one transaction rolled back
+// afterwards: what the disk and the table's index take at the least.
+Upload copyThroughLibpq(const Database &database, qint64 activity, const std::vector<AnswerRow> &rows)
+{
+    Upload upload;
+    const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    QByteArray data;
+    for (const AnswerRow &row : rows) {
+        data += u"%1\t%2\t%3\t%4\t%5\t%5\t1\t%6\t%7\t100\t1001\t%5\t0\n"_s
+                    .arg(row.question)
+                    .arg(row.student)
+                    .arg(activity)
+                    .arg(row.right ? u"A"_s : u"B"_s, now)
+                    .arg(row.right ? 1 : 0)
+                    .arg(row.right ? 5 : 0)
+                    .toUtf8();
+    }
+    PGconn *connection = database.connection();
+    database.column("begin");
+    const Clock::time_point start = Clock::now();
+    PGresult *begun = PQexec(connection, "copy ct_jg_q8examansw (questionid, studentid, activetestid, answer, "
+                                         "firstanstime, lastanstime, anscount, isright, score, orgid, creator, "
+                                         "createdate, datalevel) from stdin");
+    const bool copying = PQresultStatus(begun) == PGRES_COPY_IN;
+    PQclear(begun);
+    if (copying && PQputCopyData(connection, data.constData(), int(data.size())) == 1
+        && PQputCopyEnd(connection, nullptr) == 1) {
+        PGresult *done = PQgetResult(connection);
+        if (PQresultStatus(done) == PGRES_COMMAND_OK)
+            upload.stored = QByteArray(PQcmdTuples(done)).toInt();
+        PQclear(done);
+        while (PGresult *rest = PQgetResult(connection))
+            PQclear(rest);
+    }
+    upload.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (upload.stored != int(rows.size()))
+        upload.error = database.error();
+    database.column("rollback");
+    return upload;
+}
+
+void printUpload(const char *what, const Upload &upload, int answers, const Upload *reference)
+{
+    std::printf("%-16s %6d answers  %8.3f s  %10.0f answers/s", what, upload.stored, upload.seconds,
+                upload.seconds > 0 ? upload.stored / upload.seconds : 0.0);
+    if (reference && reference->seconds > 0 && upload.seconds > 0)
+        std::printf("  x%.1f the time of the COPY", upload.seconds / reference->seconds);
+    if (upload.stored != answers)
+        std::printf("  (%d of %d stored: %s)", upload.stored, answers, upload.error.toLocal8Bit().constData());
+    std::printf("\n");
+}
+
+// An activity's answers uploaded through lectern-server against the COPY of the same rows.
+int benchAnswerUpload(const Settings &settings)
+{
+    const Database database(settings.connection);
+    const std::optional<QStringList> students = database.column(
+        "select id from ct_jg_student where classid = $1 and datalevel = 0 order by id",
+        {QString::number(settings.schoolClass)});
+    const std::optional<QStringList> activity = database.column(
+        "insert into ct_jg_q8examtest (sheetid, classid, caption, typename, memo, examstatus, datalevel) "
+        "values ($1, $2, 'middleware_bench', '随堂测试', gen_random_uuid()::text, 0, 0) returning id",
+        {QString::number(settings.sheet), QString::number(settings.schoolClass)});
+    if (!students || students->isEmpty() || !activity || activity->isEmpty()) {
+        std::fprintf(stderr, "middleware_bench: no class %lld to upload answers for: %s\n",
+                     static_cast<long long>(settings.schoolClass), database.error().toLocal8Bit().constData());
+        return 1;
+    }
+    const qint64 activityId = activity->front().toLongLong();
+    const std::vector<AnswerRow> rows = answerRows(*students, settings.answers);
+    std::printf("answer upload: %d answers of one activity (%lld students), answers.batch of %d rows\n",
+                int(rows.size()), static_cast<long long>(students->size()), kAnswerBatchRows);
+    const Upload copy = copyThroughLibpq(database, activityId, rows);
+    printUpload("libpq COPY", copy, int(rows.size()), nullptr);
+    printUpload("lectern-server", uploadThroughServer(settings, activityId, rows), int(rows.size()), &copy);
+    database.column("update ct_jg_q8examtest set datalevel = -1 where id = $1", {QString::number(activityId)});
+    return 0;
+}
+
 std::optional<Settings> parseSettings(const QCoreApplication &app)
 {
     QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Round trips of a catalogue select through lectern-server against libpq, then an activity's answers "
+        "uploaded in batches of answers.batch against a COPY of the same rows.\n"
+        "The database: --connection, else LECTERN_PG_CONNECTION (scripts/server-up writes it to var/pg/connection).\n"
+        "lectern-server: --server, else LECTERN_SERVER_ADDRESS, else 127.0.0.1:8661; it must run against the same "
+        "database (LECTERN_SERVER_BIN=... scripts/server-up starts one). The user: --user/--password, else "
+        "LECTERN_BENCH_USER and LECTERN_BENCH_PASSWORD, else the demo teacher."_s);
     parser.addHelpOption();
     const QCommandLineOption connection(u"connection"_s, u"libpq conninfo of the database"_s, u"conninfo"_s,
                                         qEnvironmentVariable("LECTERN_PG_CONNECTION"));
@@ -360,7 +604,12 @@ std::optional<Settings> parseSettings(const QCoreApplication &app)
                                      QString::number(kDefaultSeconds));
     const QCommandLineOption format(u"stream-format"_s, u"the client's stream format"_s, u"ZIPPED|BINARY"_s,
                                     u"ZIPPED"_s);
-    parser.addOptions({connection, server, user, password, statement, bind, iterations, seconds, format});
+    const QCommandLineOption answers(u"answers"_s, u"answers of the upload"_s, u"n"_s,
+                                     QString::number(kDefaultAnswers));
+    const QCommandLineOption sheet(u"sheet"_s, u"sheet of the upload's activity"_s, u"id"_s, u"1"_s);
+    const QCommandLineOption schoolClass(u"class"_s, u"class of the upload's activity"_s, u"id"_s, u"1"_s);
+    parser.addOptions(
+        {connection, server, user, password, statement, bind, iterations, seconds, format, answers, sheet, schoolClass});
     parser.process(app);
 
     Settings settings;
@@ -374,6 +623,9 @@ std::optional<Settings> parseSettings(const QCoreApplication &app)
     settings.iterations = std::max(1, parser.value(iterations).toInt());
     settings.seconds = std::max(1, parser.value(seconds).toInt());
     settings.format = WireFrame::formatFromName(parser.value(format));
+    settings.answers = std::max(1, parser.value(answers).toInt());
+    settings.sheet = parser.value(sheet).toLongLong();
+    settings.schoolClass = parser.value(schoolClass).toLongLong();
     const QStringList binds = parser.isSet(bind) ? parser.values(bind) : QStringList{u"userid=1001"_s};
     for (const QString &text : binds) {
         const QString name = text.section(u'=', 0, 0).toLower();
@@ -435,5 +687,5 @@ int main(int argc, char **argv)
         print("lectern-server", sessions, measure(sessions, std::numeric_limits<int>::max(), duration, viaServer),
               &directMany);
     }
-    return 0;
+    return benchAnswerUpload(*settings);
 }

@@ -7,20 +7,31 @@ returns void language sql as $$
      where id = p_id and datalevel = 0 and examstatus is distinct from 1;
 $$;
 
--- Recounts the statistics row of one question in one activity.
-create or replace function pkg_q8class.refreshquesstat(p_testid bigint, p_quesid bigint)
-returns void language sql as $$
+-- Recounts the statistics rows of pairs of activity and question, given as two
+-- arrays of the same length. Each pair is counted on its own through the
+-- activity's index, however many answers the table holds. PL/pgSQL keeps the
+-- plan for the session.
+create or replace function pkg_q8class.refreshquesstats(p_testids bigint[], p_quesids bigint[])
+returns void language plpgsql as $$
+begin
     insert into ct_jg_q8examtestreinfo as r (examtestid, questionid, ansnum, rightnum, scoresum, updatedate)
-    select p_testid, p_quesid,
-           count(distinct a.studentid) filter (where coalesce(a.answer, '') <> ''),
-           count(distinct a.studentid) filter (where a.isright = 1),
-           coalesce(sum(a.score) filter (where a.isright = 1), 0),
-           statement_timestamp()
-      from ct_jg_q8examansw a
-     where a.activetestid = p_testid and a.questionid = p_quesid and a.datalevel = 0
+    select p.testid, p.quesid, s.ansnum, s.rightnum, s.scoresum, statement_timestamp()
+      from (select distinct u.testid, u.quesid from unnest(p_testids, p_quesids) u(testid, quesid)
+             where u.testid is not null and u.quesid is not null) p
+     cross join lateral (
+            select count(distinct a.studentid) filter (where coalesce(a.answer, '') <> '') as ansnum,
+                   count(distinct a.studentid) filter (where a.isright = 1) as rightnum,
+                   coalesce(sum(a.score) filter (where a.isright = 1), 0) as scoresum
+              from ct_jg_q8examansw a
+             where a.activetestid = p.testid and a.questionid = p.quesid and a.datalevel = 0) s
     on conflict (examtestid, questionid) do update
        set ansnum = excluded.ansnum, rightnum = excluded.rightnum,
            scoresum = excluded.scoresum, updatedate = excluded.updatedate, datalevel = 0;
+end $$;
+
+create or replace function pkg_q8class.refreshquesstat(p_testid bigint, p_quesid bigint)
+returns void language sql as $$
+    select pkg_q8class.refreshquesstats(array[p_testid], array[p_quesid]);
 $$;
 
 -- Prepares an empty statistics row for every question of the activity's sheet.
@@ -64,28 +75,30 @@ begin
     perform q8c_examtest_end(p_testid);
 end $$;
 
--- After a sheet question was stored: it takes the sheet's subject when it has
--- none, and the sheet's question count follows the live questions.
-create or replace function pkg_q8class_examsheet.genexamquesinfoaftersaveposted(p_quesid bigint, p_userid bigint)
+-- After sheet questions were stored: each takes its sheet's subject when it has
+-- none, and each sheet's question count follows its live questions.
+create or replace function pkg_q8class_examsheet.afterquestionssaved(p_quesids bigint[])
 returns void language plpgsql as $$
-declare
-    v_sheetid bigint;
-    v_count   integer;
 begin
-    select examsheetid into v_sheetid from ct_jg_q8examques where id = p_quesid;
-    if v_sheetid is null then
-        return;
-    end if;
     update ct_jg_q8examques q
        set coursename = s.coursename
       from ct_jg_q8examsheet s
-     where q.id = p_quesid and s.id = v_sheetid
+     where q.id = any(p_quesids) and s.id = q.examsheetid
        and coalesce(q.coursename, '') = '' and coalesce(s.coursename, '') <> '';
-    select count(*) into v_count from ct_jg_q8examques
-     where examsheetid = v_sheetid and datalevel = 0 and coalesce(ismain, 0) = 0;
-    update ct_jg_q8examsheet set quescount = v_count
-     where id = v_sheetid and quescount is distinct from v_count;
+    update ct_jg_q8examsheet s
+       set quescount = c.live
+      from (select q.examsheetid,
+                   count(*) filter (where q.datalevel = 0 and coalesce(q.ismain, 0) = 0) as live
+              from ct_jg_q8examques q
+             where q.examsheetid in (select examsheetid from ct_jg_q8examques where id = any(p_quesids))
+             group by q.examsheetid) c
+     where s.id = c.examsheetid and s.quescount is distinct from c.live;
 end $$;
+
+create or replace function pkg_q8class_examsheet.genexamquesinfoaftersaveposted(p_quesid bigint, p_userid bigint)
+returns void language sql as $$
+    select pkg_q8class_examsheet.afterquestionssaved(array[p_quesid]);
+$$;
 
 -- Makes room for p_count questions right after question p_quesid: every live
 -- question of the same sheet and level numbered above it moves down by p_count.

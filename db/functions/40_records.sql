@@ -1,16 +1,22 @@
 -- Record writes of the teaching data. Each takes the record's id (p_res_id)
 -- and its pending operation (p_datalevel):
 --   1     new id from the table's sequence, insert with datalevel 0;
---   3     lock the row (nowait) and mark it deleted (datalevel -1);
---   other update every column with datalevel 0, after locking the row where
---         the record asks for it (sheets, questions, library questions,
---         knowledge points; not activities, answers and student groups).
+--   3     lock the row (nowait) and mark it deleted (datalevel -1); a row
+--         that is already deleted or missing is left alone;
+--   other update every column of the live row, after locking it where the
+--         record asks for it (sheets, questions, library questions, knowledge
+--         points; not activities, answers and student groups). A row that is
+--         missing or that another session deleted fails with the record's
+--         missing-row error: an update never succeeds on zero rows and never
+--         brings a deleted row back.
 -- Each answers the id written in res_id. A lock held by another session fails
 -- at once with SQLSTATE 55P03; nothing here waits for a row.
 --
 -- Batch forms take one array per column, all of the same length, and answer
 -- res_id as an array. A row without an operation (the client pads a one-row
--- batch with an all-null row) is skipped and its res_id element is null.
+-- batch with an all-null row) is skipped and its res_id element is null. The
+-- answer and question batches write their rows as sets, with the same checks
+-- and results as the single forms.
 
 create or replace function pkg_lectern_records.raise_missing(p_what text, p_id bigint)
 returns void language plpgsql as $$
@@ -18,27 +24,46 @@ begin
     raise exception using message = format('ORA-20001: 要修改的%s不存在（id=%s）', p_what, p_id);
 end $$;
 
--- Locks a row for writing: a row held by another session fails at once with
--- SQLSTATE 55P03, a missing one with the missing-record error.
-create or replace function pkg_lectern_records.lock_row(p_table regclass, p_id bigint, p_what text)
+-- Locks live rows for writing: a row held by another session fails at once
+-- with SQLSTATE 55P03; a missing or deleted one (another session deleted it)
+-- fails with the missing-record error, so that no save brings it back.
+create or replace function pkg_lectern_records.lock_rows(p_table regclass, p_ids bigint[], p_what text)
 returns void language plpgsql as $$
 declare
-    v_rows integer;
+    v_missing bigint;
 begin
-    execute format('select 1 from %s where id = $1 for update nowait', p_table) using p_id;
-    get diagnostics v_rows = row_count;
-    if v_rows = 0 then
-        perform pkg_lectern_records.raise_missing(p_what, p_id);
+    if cardinality(p_ids) > 0 then
+        execute format('with locked as (select id from %s where id = any($1) and datalevel = 0 for update nowait)
+                        select w.id from unnest($1) w(id)
+                         where not exists (select 1 from locked l where l.id = w.id) limit 1', p_table)
+           into v_missing using p_ids;
+        -- A null id is missing as well.
+        if v_missing is not null or array_position(p_ids, null) is not null then
+            perform pkg_lectern_records.raise_missing(p_what, v_missing);
+        end if;
     end if;
 end $$;
 
--- Locks a row (nowait) and marks it deleted; a missing row is left alone.
-create or replace function pkg_lectern_records.soft_delete(p_table regclass, p_id bigint)
+create or replace function pkg_lectern_records.lock_row(p_table regclass, p_id bigint, p_what text)
+returns void language sql as $$
+    select pkg_lectern_records.lock_rows(p_table, array[p_id], p_what);
+$$;
+
+-- Locks rows (nowait) and marks them deleted; a row that is missing or
+-- already deleted is left alone.
+create or replace function pkg_lectern_records.soft_delete_rows(p_table regclass, p_ids bigint[])
 returns void language plpgsql as $$
 begin
-    execute format('select 1 from %s where id = $1 for update nowait', p_table) using p_id;
-    execute format('update %s set datalevel = -1 where id = $1', p_table) using p_id;
+    if cardinality(p_ids) > 0 then
+        execute format('select 1 from %s where id = any($1) for update nowait', p_table) using p_ids;
+        execute format('update %s set datalevel = -1 where id = any($1)', p_table) using p_ids;
+    end if;
 end $$;
+
+create or replace function pkg_lectern_records.soft_delete(p_table regclass, p_id bigint)
+returns void language sql as $$
+    select pkg_lectern_records.soft_delete_rows(p_table, array[p_id]);
+$$;
 
 -- Length shared by the arrays of a batch (null arrays are taken as all null).
 create or replace function pkg_lectern_records.batch_size(variadic p_lengths integer[])
@@ -58,6 +83,25 @@ create or replace function pkg_lectern_records.skip_row(p_id bigint, p_datalevel
 returns boolean language sql immutable as $$
     select p_datalevel is null or (p_id is null and p_datalevel <> 1);
 $$;
+
+-- The id each row of a batch writes, in the order of the rows: a new one from the
+-- sequence for an insert, the row's own otherwise, null for a skipped row.
+-- (PL/pgSQL here and below keeps the plans of these per-batch helpers.)
+create or replace function pkg_lectern_records.batch_targets(p_ids bigint[], p_datalevels integer[], p_sequence regclass)
+returns bigint[] language plpgsql as $$
+begin
+    return coalesce((select array_agg(case when pkg_lectern_records.skip_row(u.id, u.op) then null
+                                           when u.op = 1 then nextval(p_sequence) else u.id end order by u.ord)
+                       from unnest(p_ids, p_datalevels) with ordinality u(id, op, ord)), '{}');
+end $$;
+
+-- The ids of a batch's deletes, or of its updates.
+create or replace function pkg_lectern_records.batch_ids(p_targets bigint[], p_datalevels integer[], p_deletes boolean)
+returns bigint[] language plpgsql immutable as $$
+begin
+    return coalesce((select array_agg(u.id) from unnest(p_targets, p_datalevels) u(id, op)
+                      where u.id is not null and (u.op = 3) = p_deletes and u.op <> 1), '{}');
+end $$;
 
 ----------------------------------------------------------------------------
 -- Sheets
@@ -158,10 +202,39 @@ begin
      where id = res_id;
 end $$;
 
--- Up to 20 questions in one round trip. Each stored (not deleted) question is
--- post-processed for p_userid; p_update_kp 1 closes the question's live
--- knowledge-point relations (the client sends the new ones afterwards).
--- Sub-questions of a parent inserted in the same batch get the parent's new id.
+-- The rows of a question batch, each with the id it writes.
+create or replace function pkg_lectern_records.question_rows(
+    p_id bigint[], p_datalevel integer[],
+    p_examsheetid bigint[], p_questiontype integer[], p_qno integer[], p_title text[],
+    p_coursename text[], p_score double precision[],
+    p_candidatea text[], p_candidateb text[], p_candidatec text[],
+    p_candidated text[], p_candidatee text[], p_candidatef text[],
+    p_bak_answer_num integer[], p_answer text[], p_timelimit integer[], p_selected integer[],
+    p_keyword text[], p_tags text[], p_difficultlevel integer[], p_memo text[],
+    p_queslibsrcid bigint[], p_orgid bigint[], p_creator bigint[], p_createdate timestamp[],
+    p_ismain integer[], p_pid bigint[], p_groupid bigint[], p_groupname text[],
+    p_quescategoryid bigint[], p_content bytea[], p_answercontent bytea[], p_answerana bytea[])
+returns table (id bigint, op integer, examsheetid bigint, questiontype integer, qno integer,
+    title text, coursename text, score double precision, candidatea text, candidateb text,
+    candidatec text, candidated text, candidatee text, candidatef text, bak_answer_num integer,
+    answer text, timelimit integer, selected integer, keyword text, tags text,
+    difficultlevel integer, memo text, queslibsrcid bigint, orgid bigint, creator bigint,
+    createdate timestamp, ismain integer, pid bigint, groupid bigint, groupname text,
+    quescategoryid bigint, content bytea, answercontent bytea, answerana bytea)
+language sql immutable as $$
+    select * from unnest(p_id, p_datalevel, p_examsheetid, p_questiontype, p_qno, p_title,
+        p_coursename, p_score, p_candidatea, p_candidateb, p_candidatec, p_candidated,
+        p_candidatee, p_candidatef, p_bak_answer_num, p_answer, p_timelimit, p_selected,
+        p_keyword, p_tags, p_difficultlevel, p_memo, p_queslibsrcid, p_orgid, p_creator,
+        p_createdate, p_ismain, p_pid, p_groupid, p_groupname, p_quescategoryid, p_content,
+        p_answercontent, p_answerana);
+$$;
+
+-- Up to 20 questions in one round trip, written as a set with the same checks
+-- and results as save_question row by row. Each stored (not deleted) question
+-- is post-processed; p_update_kp 1 closes the question's live knowledge-point
+-- relations (the client sends the new ones afterwards). Sub-questions of a
+-- parent inserted in the same batch get the parent's new id.
 create or replace function pkg_lectern_records.save_question_batch(
     p_res_id bigint[], p_datalevel integer[],
     p_examsheetid bigint[], p_questiontype integer[], p_qno integer[], p_title text[],
@@ -190,37 +263,69 @@ declare
         cardinality(p_pid), cardinality(p_groupid), cardinality(p_groupname),
         cardinality(p_quescategoryid), cardinality(p_userid), cardinality(p_update_kp),
         cardinality(p_content), cardinality(p_answercontent), cardinality(p_answerana));
-    v_id bigint;
+    v_updated bigint[];
 begin
-    res_id := array_fill(null::bigint, array[n]);
-    for i in 1 .. n loop
-        continue when pkg_lectern_records.skip_row(p_res_id[i], p_datalevel[i]);
-        v_id := pkg_lectern_records.save_question(
-            p_res_id[i], p_datalevel[i], p_examsheetid[i], p_questiontype[i], p_qno[i],
-            p_title[i], p_coursename[i], p_score[i], p_candidatea[i], p_candidateb[i],
-            p_candidatec[i], p_candidated[i], p_candidatee[i], p_candidatef[i],
-            p_bak_answer_num[i], p_answer[i], p_timelimit[i], p_selected[i], p_keyword[i],
-            p_tags[i], p_difficultlevel[i], p_memo[i], p_queslibsrcid[i], p_orgid[i],
-            p_creator[i], p_createdate[i], p_ismain[i], p_pid[i], p_groupid[i],
-            p_groupname[i], p_quescategoryid[i], p_content[i], p_answercontent[i],
-            p_answerana[i]);
-        if p_datalevel[i] <> 3 then
-            perform pkg_q8class_examsheet.genexamquesinfoaftersaveposted(v_id, p_userid[i]);
-        end if;
-        if p_update_kp[i] = 1 then
-            update ct_jg_q8kprela set datalevel = -1
-             where targetid = v_id and targettype = 2 and datalevel = 0;
-        end if;
-        res_id[i] := v_id;
-    end loop;
+    res_id := pkg_lectern_records.batch_targets(p_res_id, p_datalevel, 'seq_ct_jg_q8examques');
+    v_updated := pkg_lectern_records.batch_ids(res_id, p_datalevel, false);
+    perform pkg_lectern_records.lock_rows('ct_jg_q8examques', v_updated, '题目');
+    perform pkg_lectern_records.soft_delete_rows('ct_jg_q8examques',
+        pkg_lectern_records.batch_ids(res_id, p_datalevel, true));
+
+    insert into ct_jg_q8examques (id, examsheetid, questiontype, qno, title, content,
+        coursename, score, candidatea, candidateb, candidatec, candidated, candidatee,
+        candidatef, bak_answer_num, answer, answercontent, answerana, timelimit, selected,
+        keyword, tags, difficultlevel, memo, queslibsrcid, orgid, creator, createdate,
+        ismain, pid, groupid, groupname, quescategoryid, datalevel)
+    select r.id, r.examsheetid, r.questiontype, r.qno, r.title, coalesce(r.content, ''::bytea),
+           r.coursename, r.score, r.candidatea, r.candidateb, r.candidatec, r.candidated,
+           r.candidatee, r.candidatef, r.bak_answer_num, r.answer,
+           coalesce(r.answercontent, ''::bytea), coalesce(r.answerana, ''::bytea), r.timelimit,
+           r.selected, r.keyword, r.tags, r.difficultlevel, r.memo, r.queslibsrcid, r.orgid,
+           r.creator, coalesce(r.createdate, localtimestamp), r.ismain, r.pid, r.groupid,
+           r.groupname, r.quescategoryid, 0
+      from pkg_lectern_records.question_rows(res_id, p_datalevel, p_examsheetid, p_questiontype,
+               p_qno, p_title, p_coursename, p_score, p_candidatea, p_candidateb, p_candidatec,
+               p_candidated, p_candidatee, p_candidatef, p_bak_answer_num, p_answer, p_timelimit,
+               p_selected, p_keyword, p_tags, p_difficultlevel, p_memo, p_queslibsrcid, p_orgid,
+               p_creator, p_createdate, p_ismain, p_pid, p_groupid, p_groupname,
+               p_quescategoryid, p_content, p_answercontent, p_answerana) r
+     where r.op = 1;
+    if cardinality(v_updated) > 0 then
+        update ct_jg_q8examques q
+           set examsheetid = r.examsheetid, questiontype = r.questiontype, qno = r.qno,
+               title = r.title, content = coalesce(r.content, ''::bytea),
+               coursename = r.coursename, score = r.score,
+               candidatea = r.candidatea, candidateb = r.candidateb, candidatec = r.candidatec,
+               candidated = r.candidated, candidatee = r.candidatee, candidatef = r.candidatef,
+               bak_answer_num = r.bak_answer_num, answer = r.answer,
+               answercontent = coalesce(r.answercontent, ''::bytea),
+               answerana = coalesce(r.answerana, ''::bytea),
+               timelimit = r.timelimit, selected = r.selected, keyword = r.keyword,
+               tags = r.tags, difficultlevel = r.difficultlevel, memo = r.memo,
+               queslibsrcid = r.queslibsrcid, orgid = r.orgid, creator = r.creator,
+               createdate = r.createdate, ismain = r.ismain, pid = r.pid, groupid = r.groupid,
+               groupname = r.groupname, quescategoryid = r.quescategoryid, datalevel = 0
+          from pkg_lectern_records.question_rows(res_id, p_datalevel, p_examsheetid,
+                   p_questiontype, p_qno, p_title, p_coursename, p_score, p_candidatea,
+                   p_candidateb, p_candidatec, p_candidated, p_candidatee, p_candidatef,
+                   p_bak_answer_num, p_answer, p_timelimit, p_selected, p_keyword, p_tags,
+                   p_difficultlevel, p_memo, p_queslibsrcid, p_orgid, p_creator, p_createdate,
+                   p_ismain, p_pid, p_groupid, p_groupname, p_quescategoryid, p_content,
+                   p_answercontent, p_answerana) r
+         where q.id = any(v_updated) and q.id = r.id and r.op not in (1, 3);
+    end if;
+
+    perform pkg_q8class_examsheet.afterquestionssaved(
+        array(select s.id from unnest(res_id, p_datalevel) s(id, op) where s.id is not null and s.op <> 3));
+    update ct_jg_q8kprela set datalevel = -1
+     where targettype = 2 and datalevel = 0
+       and targetid in (select k.id from unnest(res_id, p_update_kp) k(id, replace) where k.replace = 1);
     -- A new sub-question names its new parent by the parent's temporary id, which
     -- the client makes negative so that it never matches a stored id.
-    for i in 1 .. n loop
-        continue when p_datalevel[i] is distinct from 1 or p_res_id[i] is null
-                   or p_res_id[i] >= 0 or res_id[i] is null;
-        update ct_jg_q8examques set pid = res_id[i]
-         where id = any(res_id) and pid = p_res_id[i];
-    end loop;
+    update ct_jg_q8examques q set pid = m.new_id
+      from unnest(p_res_id, p_datalevel, res_id) m(old_id, op, new_id)
+     where m.op = 1 and m.old_id < 0 and m.new_id is not null
+       and q.id = any(res_id) and q.pid = m.old_id;
 end $$;
 
 ----------------------------------------------------------------------------
@@ -360,7 +465,10 @@ begin
        set sheetid = p_sheetid, classid = p_classid, caption = p_caption,
            typename = p_typename, memo = p_memo, currentquestion = p_currentquestion,
            orgid = p_orgid, creator = p_creator, examstatus = p_examstatus, datalevel = 0
-     where id = res_id;
+     where id = res_id and datalevel = 0;
+    if not found then
+        perform pkg_lectern_records.raise_missing('活动', res_id);
+    end if;
 end $$;
 
 ----------------------------------------------------------------------------
@@ -394,13 +502,37 @@ begin
                firstanstime = p_firstanstime, lastanstime = p_lastanstime,
                anscount = p_anscount, isright = p_isright, score = p_score, memo = p_memo,
                orgid = p_orgid, creator = p_creator, createdate = p_createdate, datalevel = 0
-         where id = res_id;
+         where id = res_id and datalevel = 0;
+        if not found then
+            perform pkg_lectern_records.raise_missing('答题', res_id);
+        end if;
     end if;
     -- Deleting an answer changes the counts as much as storing one.
     perform pkg_q8class.updatequesansnum(res_id);
 end $$;
 
--- Up to 50 answers in one round trip.
+-- The rows of an answer batch, each with the id it writes.
+create or replace function pkg_lectern_records.answer_rows(
+    p_id bigint[], p_datalevel integer[],
+    p_questionid bigint[], p_studentid bigint[], p_activetestid bigint[], p_answer text[],
+    p_firstanstime timestamp[], p_lastanstime timestamp[], p_anscount integer[],
+    p_isright integer[], p_score double precision[], p_memo text[], p_orgid bigint[],
+    p_creator bigint[], p_createdate timestamp[])
+returns table (id bigint, op integer, questionid bigint, studentid bigint, activetestid bigint,
+    answer text, firstanstime timestamp, lastanstime timestamp, anscount integer,
+    isright integer, score double precision, memo text, orgid bigint, creator bigint,
+    createdate timestamp)
+language sql immutable as $$
+    select * from unnest(p_id, p_datalevel, p_questionid, p_studentid, p_activetestid, p_answer,
+        p_firstanstime, p_lastanstime, p_anscount, p_isright, p_score, p_memo, p_orgid,
+        p_creator, p_createdate);
+$$;
+
+-- Up to 50 answers in one round trip, written as a set: the same checks and
+-- results as save_answer row by row, and the statistics of every activity
+-- question that the batch touched refreshed once. Each kind of write runs only
+-- when the batch has rows of that kind, so that an upload of new answers never
+-- reads the rows already stored.
 create or replace function pkg_lectern_records.save_answer_batch(
     p_res_id bigint[], p_datalevel integer[],
     p_questionid bigint[], p_studentid bigint[], p_activetestid bigint[], p_answer text[],
@@ -416,15 +548,57 @@ declare
         cardinality(p_firstanstime), cardinality(p_lastanstime), cardinality(p_anscount),
         cardinality(p_isright), cardinality(p_score), cardinality(p_memo),
         cardinality(p_orgid), cardinality(p_creator), cardinality(p_createdate));
+    v_deleted bigint[];
+    v_updated bigint[];
+    v_missing bigint;
+    v_tests   bigint[];
+    v_questions bigint[];
 begin
-    res_id := array_fill(null::bigint, array[n]);
-    for i in 1 .. n loop
-        continue when pkg_lectern_records.skip_row(p_res_id[i], p_datalevel[i]);
-        res_id[i] := pkg_lectern_records.save_answer(p_res_id[i], p_datalevel[i],
-            p_questionid[i], p_studentid[i], p_activetestid[i], p_answer[i],
-            p_firstanstime[i], p_lastanstime[i], p_anscount[i], p_isright[i], p_score[i],
-            p_memo[i], p_orgid[i], p_creator[i], p_createdate[i]);
-    end loop;
+    res_id := pkg_lectern_records.batch_targets(p_res_id, p_datalevel, 'seq_ct_jg_q8examansw');
+    v_deleted := pkg_lectern_records.batch_ids(res_id, p_datalevel, true);
+    v_updated := pkg_lectern_records.batch_ids(res_id, p_datalevel, false);
+
+    perform pkg_lectern_records.soft_delete_rows('ct_jg_q8examansw', v_deleted);
+    insert into ct_jg_q8examansw (id, questionid, studentid, activetestid, answer,
+        firstanstime, lastanstime, anscount, isright, score, memo, orgid, creator,
+        createdate, datalevel)
+    select r.id, r.questionid, r.studentid, r.activetestid, r.answer, r.firstanstime,
+           r.lastanstime, r.anscount, r.isright, r.score, r.memo, r.orgid, r.creator,
+           coalesce(r.createdate, localtimestamp), 0
+      from pkg_lectern_records.answer_rows(res_id, p_datalevel, p_questionid, p_studentid,
+               p_activetestid, p_answer, p_firstanstime, p_lastanstime, p_anscount, p_isright,
+               p_score, p_memo, p_orgid, p_creator, p_createdate) r
+     where r.op = 1;
+    if cardinality(v_updated) > 0 then
+        with updated as (
+            update ct_jg_q8examansw a
+               set questionid = r.questionid, studentid = r.studentid,
+                   activetestid = r.activetestid, answer = r.answer,
+                   firstanstime = r.firstanstime, lastanstime = r.lastanstime,
+                   anscount = r.anscount, isright = r.isright, score = r.score, memo = r.memo,
+                   orgid = r.orgid, creator = r.creator, createdate = r.createdate, datalevel = 0
+              from pkg_lectern_records.answer_rows(res_id, p_datalevel, p_questionid, p_studentid,
+                       p_activetestid, p_answer, p_firstanstime, p_lastanstime, p_anscount,
+                       p_isright, p_score, p_memo, p_orgid, p_creator, p_createdate) r
+             where a.id = any(v_updated) and a.id = r.id and r.op not in (1, 3) and a.datalevel = 0
+            returning a.id)
+        select w.id into v_missing from unnest(v_updated) w(id)
+         where not exists (select 1 from updated u where u.id = w.id) limit 1;
+        if v_missing is not null then
+            perform pkg_lectern_records.raise_missing('答题', v_missing);
+        end if;
+    end if;
+
+    -- Deleting an answer changes the counts as much as storing one.
+    select array_agg(r.testid), array_agg(r.quesid) into v_tests, v_questions
+      from unnest(res_id, p_datalevel, p_activetestid, p_questionid) r(id, op, testid, quesid)
+     where r.id is not null and r.op <> 3;
+    if cardinality(v_deleted) > 0 then
+        select v_tests || array_agg(a.activetestid), v_questions || array_agg(a.questionid)
+          into v_tests, v_questions
+          from ct_jg_q8examansw a where a.id = any(v_deleted);
+    end if;
+    perform pkg_q8class.refreshquesstats(v_tests, v_questions);
 end $$;
 
 -- The picture or recording of a media answer. A missing answer row is
@@ -468,7 +642,10 @@ begin
            set pid = p_pid, classid = p_classid, caption = p_caption, typename = p_typename,
                memo = p_memo, orgid = p_orgid, creatorid = p_creatorid,
                createdate = p_createdate, datalevel = 0
-         where id = res_id;
+         where id = res_id and datalevel = 0;
+        if not found then
+            perform pkg_lectern_records.raise_missing('学生分组', res_id);
+        end if;
     end if;
 end $$;
 
@@ -495,7 +672,10 @@ begin
            set stuid = p_stuid, rootgroupid = p_rootgroupid, subgroupid = p_subgroupid,
                orgid = p_orgid, creatorid = p_creatorid, createdate = p_createdate,
                datalevel = 0
-         where id = res_id;
+         where id = res_id and datalevel = 0;
+        if not found then
+            perform pkg_lectern_records.raise_missing('分组成员', res_id);
+        end if;
     end if;
 end $$;
 

@@ -174,6 +174,19 @@ expect "... and downloaded again" "\\x4a504547" "$(run ops.download_answer_conte
 stmt answers.batch res_id="array[1, 2]" datalevel="array[2]" |
     expect_error "batch arrays of different lengths are refused" P0001 "ORA-20001"
 
+# A batch of every kind of row: a new answer, an update, a delete and a padding row.
+other_id="$(run answers.save res_id=0 datalevel=1 questionid=101 studentid=100102 activetestid="$activity_id" answer="'B'")"
+out="$(run answers.batch res_id="array[0, $answer_id, $other_id, null]" datalevel="array[1, 2, 3, null]" \
+    questionid="array[101, 101, null, null]" studentid="array[100103, 100101, null, null]" \
+    activetestid="array[$activity_id, $activity_id, null, null]" answer="array['C', 'D', null, null]" \
+    isright="array[1, 0, null, null]" score="array[5, 0, null, null]")"
+new_answer_id="$(last_value seq_ct_jg_q8examansw)"
+expect "a mixed answer batch answers the id of each row in order" "{$new_answer_id,$answer_id,$other_id,NULL}" "$out"
+expect "... inserts, updates and deletes" "$answer_id|D|0 $other_id|B|-1 $new_answer_id|C|0" \
+    "$(sql -c "select id, answer, datalevel from ct_jg_q8examansw where id in ($answer_id, $other_id, $new_answer_id) order by id" | paste -sd' ')"
+expect "... and recounts the question's statistics once for all of them" "2|1" \
+    "$(sql -c "select ansnum, rightnum from ct_jg_q8examtestreinfo where examtestid = $activity_id and questionid = 101")"
+
 # --- Activities: the duplicate upload ---------------------------------------
 memo="'{A1B2C3D4-0000-0000-0000-000000000002}'"
 first="$(run activities.save res_id=0 datalevel=1 sheetid=1 classid=1 typename="'随堂互动'" memo="$memo")"

@@ -5,6 +5,7 @@
 #include "dbclient/http_name_server_fetcher.h"
 #include "dbclient/logon_exchange.h"
 #include "dbclient/oracle_query.h"
+#include "dbclient/wire_transport.h"
 
 #include <QUuid>
 
@@ -13,6 +14,15 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kVersionTooOld = u"对不起，程序版本太低无法连接。"_s;
+// The middleware's answer when it lost its database connection; it ends the session then.
+const QString kDatabaseConnectionLost = u"ORA-03113"_s;
+const QString kStateLost = u"State lost."_s;
+
+bool endsServerSession(const QString &error)
+{
+    return error.startsWith(kDatabaseConnectionLost) || error == TOracleSession::kSessionDisconnected
+        || error == kStateLost;
+}
 
 WireRequest commandRequest(const QString &text)
 {
@@ -187,6 +197,7 @@ void TOracleSession::logOnHoldingToken()
         m_sessionAnswer = reply.sessionAnswer;
         m_serverVersion = reply.serverVersion;
     }
+    ++m_logonCount;
     m_loggedOn = true;
     WriteLog(u"Logged on to the database at %1 as %2 (session %3, server %4)"_s.arg(
         address.describe(), userName, reply.sessionAnswer, reply.serverVersion));
@@ -354,8 +365,20 @@ WireResponse TOracleSession::request(const WireRequest &request, std::optional<W
 {
     TokenHold hold(m_token);
     if (!m_loggedOn)
-        throw LecternError(u"Session disconnected"_s);
-    WireResponse response = m_connect.request(request);
+        throw LecternError(kSessionDisconnected);
+    WireResponse response;
+    try {
+        response = m_connect.request(request);
+    } catch (const LecternError &error) {
+        if (!endsServerSession(error.text()))
+            throw;
+        // Whatever the session had open on the server is gone with it.
+        WriteLog(u"The middleware ended the database session: "_s + error.text());
+        dropSession();
+        if (error.text().startsWith(kDatabaseConnectionLost))
+            throw LecternError(::kConnectionLost);
+        throw;
+    }
     if (expected && response.kind != *expected)
         throw LecternError(u"Unexpected answer from the middleware"_s);
     return response;

@@ -25,6 +25,8 @@ class TOracleSession
 {
 public:
     enum ConnectionCheck : int { kConnectionAlive = 0, kConnectionLost = 1, kConnectionRestored = 2 };
+    // The error of a request while not logged on.
+    static inline const QString kSessionDisconnected = QStringLiteral("Session disconnected");
     using Hook = std::function<void(TOracleSession &)>;
 
     explicit TOracleSession(Dialogs &dialogs);
@@ -48,6 +50,9 @@ public:
     void LogOff();
     // True while logged on over a live connection.
     bool connected() const;
+    // Counts the successful logons: work begun on one logon is gone once this has moved on,
+    // since every logon starts a new server session with a transaction of its own.
+    quint64 logonCount() const { return m_logonCount; }
     // Asks the middleware whether the session lives. A lost session is dropped; with
     // reconnect it is logged on again, and a failing logon raises its error.
     int CheckConnection(bool reconnect);
@@ -108,4 +113,5 @@ private:
     Hook m_beforeLogon;
     Hook m_afterLogon;
     std::atomic<bool> m_loggedOn = false;
+    std::atomic<quint64> m_logonCount = 0;
 };

@@ -1,5 +1,6 @@
 #include "storage/ora_db_ini_file.h"
 
+#include "core/diagnostic_log.h"
 #include "core/gbk.h"
 #include "core/lectern_error.h"
 #include "core/stream_io.h"
@@ -65,25 +66,58 @@ void TOraDBIniFile::OpenSection(const QString &name, const QString &statement, c
     if (skipped)
         return;
 
-    if (!m_session.connected())
-        m_session.LogOn();
+    beginStatement();
     query->SetSQL(statement);
-    for (qsizetype i = 0; i < bindNames.size() && i < bindValues.size(); ++i)
-        bind(*query, bindNames[i], bindValues[i]);
     m_lastExecuted = query;
     try {
+        for (qsizetype i = 0; i < bindNames.size() && i < bindValues.size(); ++i)
+            bind(*query, bindNames[i], bindValues[i]);
         query->Execute();
     } catch (...) {
+        if (!sessionHoldsWork())
+            loseWork();
         freeTemporaryLobs();
         throw;
     }
     freeTemporaryLobs();
 }
 
+void TOraDBIniFile::beginStatement()
+{
+    if (!m_workLogon) {
+        if (!m_session.connected())
+            m_session.LogOn();
+        m_workLogon = m_session.logonCount();
+        return;
+    }
+    if (!sessionHoldsWork()) {
+        loseWork();
+        throw LecternError(TOracleSession::kSessionDisconnected);
+    }
+}
+
+bool TOraDBIniFile::sessionHoldsWork() const
+{
+    return !m_workLost && m_session.connected() && (!m_workLogon || *m_workLogon == m_session.logonCount());
+}
+
+void TOraDBIniFile::loseWork()
+{
+    if (!m_workLogon || m_workLost)
+        return;
+    m_workLost = true;
+    WriteLog(u"Database work lost with its connection; nothing of it was committed"_s);
+    if (m_onWorkLost)
+        m_onWorkLost();
+}
+
 void TOraDBIniFile::freeTemporaryLobs()
 {
-    for (OracleLob &lob : m_temporaryLobs)
-        lob.free();
+    // A server session that is gone took its temporary objects with it.
+    if (sessionHoldsWork()) {
+        for (OracleLob &lob : m_temporaryLobs)
+            lob.free();
+    }
     m_temporaryLobs.clear();
 }
 
@@ -136,13 +170,28 @@ void TOraDBIniFile::ClearStack()
 
 void TOraDBIniFile::Commit()
 {
-    if (m_session.connected())
+    if (!sessionHoldsWork()) {
+        loseWork();
+        throw LecternError(TOracleSession::kSessionDisconnected);
+    }
+    try {
         m_session.Commit();
+    } catch (...) {
+        loseWork();
+        throw;
+    }
+    m_workLogon.reset();
 }
 
 void TOraDBIniFile::Rollback()
 {
-    if (m_session.connected())
+    const bool onServer = sessionHoldsWork();
+    const bool hadWork = m_workLogon && !m_workLost;
+    m_workLogon.reset();
+    m_workLost = false;
+    if (hadWork && m_onWorkLost)
+        m_onWorkLost();
+    if (onServer)
         m_session.Rollback();
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,6 +20,12 @@ class TOracleSession;
 // by opening a section and reading keys, walk child lists with Eof/Next, and write with
 // ExecuteSection, which runs one statement without touching the section stack.
 // A container belongs to the thread that made it; the session outlives it.
+//
+// The statements since the last Commit or Rollback are one unit of work on one server
+// session. The container connects the session only before the first of them: once the
+// work has begun, a dropped connection or a session that has since logged on again
+// fails every further statement and the Commit with "Session disconnected" instead of
+// carrying on in a new transaction, until the caller's Rollback ends the failed work.
 class TOraDBIniFile : public IniFile
 {
 public:
@@ -39,9 +46,16 @@ public:
     // Returns to the section below; the outermost section stays until ClearStack.
     virtual void CloseSection();
     virtual void ClearStack();
-    // Only while the session is connected.
+    // Fails when the work did not reach the server session that would commit it.
     virtual void Commit();
+    // Also ends work whose connection is gone; the next statement starts afresh.
     virtual void Rollback();
+    // Told once when the work begun since the last Commit or Rollback is gone: its
+    // connection dropped, its commit failed or the caller rolled it back. Whoever started
+    // the save puts its records back into their pending state here.
+    void setWorkLostHandler(std::function<void()> handler) { m_onWorkLost = std::move(handler); }
+    // Between the loss of the work's connection and the Rollback.
+    bool WorkLost() const { return m_workLost; }
     // A bind variable of the last statement after execution (e.g. "res_id").
     virtual WireValue ReadOutput(const QString &name) const;
     // The same for a batch statement, whose outputs are arrays.
@@ -97,6 +111,10 @@ private:
     void setVariable(const QString &key, WireType type, const WireValue &value);
     void freeTemporaryLobs();
     const OracleQuery &executed(const QString &name) const;
+    // Connects the session when no work has begun; fails when the work's session is gone.
+    void beginStatement();
+    bool sessionHoldsWork() const;
+    void loseWork();
 
     TOracleSession &m_session;
     std::vector<std::unique_ptr<Section>> m_stack;
@@ -107,4 +125,7 @@ private:
     bool m_execMode = false;
     bool m_currentSkipped = false;
     std::vector<OracleLob> m_temporaryLobs;
+    std::optional<quint64> m_workLogon; // the session's logon that the open work runs on
+    bool m_workLost = false;
+    std::function<void()> m_onWorkLost;
 };

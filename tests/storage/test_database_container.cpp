@@ -1,4 +1,5 @@
 #include "demo_school.h"
+#include "direct_database.h"
 
 #include "core/gbk.h"
 #include "core/lectern_error.h"
@@ -19,6 +20,48 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 using DatabaseContainerTest = DatabaseTest;
+
+QString uniqueText(const QString &prefix)
+{
+    return prefix + QString::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+void signInAt(TOracleSession &session, const QString &address)
+{
+    session.setLogonUsername(u"teacher"_s);
+    session.setLogonPassword(u"lectern"_s);
+    session.setLogonDatabase(address);
+    session.LogOn();
+}
+
+// A save of root groups of the demo class, one statement each, all with the same caption.
+class GroupSave
+{
+public:
+    GroupSave(TOraDBIniFile &ini, const QString &caption) : m_ini(ini), m_caption(caption) {}
+
+    void write(int index)
+    {
+        m_ini.ExecuteSection(u"TQ8StuGroup"_s, u"groups.save"_s,
+                             {u"res_id"_s, u"datalevel"_s, u"pid"_s, u"classid"_s, u"caption"_s, u"typename"_s,
+                              u"memo"_s, u"orgid"_s, u"creatorid"_s, u"createdate"_s},
+                             {-1, 1, 0, kDemoClass, m_caption, u"分组"_s, QString::number(index), 100, kDemoTeacher,
+                              QVariant::fromValue(OleDate::fromDateTime(QDateTime::currentDateTime()))});
+    }
+
+    void all()
+    {
+        for (int index = 1; index <= kGroups; ++index)
+            write(index);
+        m_ini.Commit();
+    }
+
+    static constexpr int kGroups = 3;
+
+private:
+    TOraDBIniFile &m_ini;
+    QString m_caption;
+};
 
 } // namespace
 
@@ -164,4 +207,74 @@ TEST(DatabaseSessionWithServer, ConnectionCutMidTransactionLosesTheSessionAndCom
     check.OpenSection(u"TQ8StuGroup"_s, u"groups.children"_s, {u"pid"_s}, {0});
     for (; !check.Eof(); check.Next())
         EXPECT_NE(check.ReadInteger({}, u"id"_s, 0), id) << "nothing of the cut session was committed";
+}
+
+// The server's database connection is terminated after the second statement of a save.
+TEST(DatabaseWorkWithServer, SaveCutAfterItsSecondStatementCommitsNothingAndIsRetriedWhole)
+{
+    const QString applicationName = uniqueText(u"lectern_cut_"_s);
+    MiddlewareProcess::Options options;
+    options.connection += u" application_name="_s + applicationName;
+    MiddlewareProcess server(options);
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    ScriptedDialogs dialogs;
+    TOracleSession session(dialogs);
+    signInAt(session, server.address());
+    DirectDatabase database;
+    const QString caption = uniqueText(u"断线保存 "_s);
+    auto stored = [&] {
+        return database.value("select count(*) from ct_jg_q8stugroup where caption = $1 and datalevel = 0", {caption});
+    };
+
+    TQ8OraDBIniFile ini(session);
+    int reports = 0;
+    ini.setWorkLostHandler([&] { ++reports; });
+    GroupSave save(ini, caption);
+    save.write(1);
+    save.write(2);
+    ASSERT_EQ(database.value("select count(pg_terminate_backend(pid)) from pg_stat_activity where application_name = $1",
+                             {applicationName}),
+              u"1"_s);
+
+    EXPECT_EQ(errorText([&] { save.write(3); }), u"Connection lost."_s);
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(ini.WorkLost());
+    // Nothing logs on again behind the save: the rest of it and its commit fail.
+    EXPECT_EQ(errorText([&] { save.write(3); }), u"Session disconnected"_s);
+    EXPECT_EQ(errorText([&] { ini.Commit(); }), u"Session disconnected"_s);
+    EXPECT_FALSE(session.connected());
+    EXPECT_EQ(stored(), u"0"_s);
+    EXPECT_EQ(reports, 1) << "the loss is told once";
+
+    ini.Rollback();
+    EXPECT_FALSE(ini.WorkLost());
+    save.all(); // connects again before its first statement
+    EXPECT_EQ(stored(), QString::number(GroupSave::kGroups));
+    EXPECT_EQ(database.value("select string_agg(memo, ',' order by memo) from ct_jg_q8stugroup where caption = $1",
+                             {caption}),
+              u"1,2,3"_s);
+    EXPECT_EQ(reports, 1);
+    database.value("update ct_jg_q8stugroup set datalevel = -1 where caption = $1", {caption});
+}
+
+TEST_F(DatabaseContainerTest, WorkDoesNotFollowTheSessionIntoALaterLogon)
+{
+    TQ8OraDBIniFile ini(m_session);
+    int reports = 0;
+    ini.setWorkLostHandler([&] { ++reports; });
+    GroupSave save(ini, uniqueText(u"重新登录 "_s));
+    save.write(1);
+    m_session.LogOn(); // another part of the program reconnected the shared session
+    EXPECT_EQ(errorText([&] { save.write(2); }), u"Session disconnected"_s);
+    EXPECT_EQ(errorText([&] { ini.Commit(); }), u"Session disconnected"_s);
+    EXPECT_EQ(reports, 1);
+    ini.Rollback();
+
+    // A rollback of work that is still there is a loss the save is told about as well.
+    save.write(1);
+    ini.Rollback();
+    EXPECT_EQ(reports, 2);
+
+    m_session.LogOff();
+    EXPECT_EQ(errorText([&] { ini.Commit(); }), u"Session disconnected"_s) << "a commit without a session fails";
 }
