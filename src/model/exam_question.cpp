@@ -5,6 +5,7 @@
 #include "core/lectern_error.h"
 #include "dbclient/oracle_query.h"
 #include "model/file_format_version.h"
+#include "model/ques_kpoint.h"
 #include "model/question_columns.h"
 #include "model/question_ini_text.h"
 #include "model/question_media_folders.h"
@@ -84,6 +85,7 @@ void TQ8ExamQuestion::Assign(const TQ8ExamQuestion *source)
     }
     if (source == this)
         return;
+    m_kPoints.reset();
     Id = source->Id;
     ExamSheetId = source->ExamSheetId;
     QuestionType = source->QuestionType;
@@ -266,6 +268,7 @@ void TQ8ExamQuestion::saveToSheet(TOraDBIniFile &db)
     db.ExecuteSection(u"TQ8ExamQuestion"_s, kSheetAfterSaveStatement, {u"id"_s, u"userid"_s},
                       {savedId, Teacher().userId});
     applyIdAfterInsert(savedId);
+    saveKPoints(db);
 }
 
 void TQ8ExamQuestion::saveToLibrary(TOraDBIniFile &db)
@@ -280,6 +283,7 @@ void TQ8ExamQuestion::saveToLibrary(TOraDBIniFile &db)
                       {u"act"_s, u"quesid"_s, u"typeid"_s, u"schoolid"_s},
                       {action, savedId, LibTypeID, LibrarySchoolId});
     applyIdAfterInsert(savedId);
+    saveKPoints(db);
 }
 
 void TQ8ExamQuestion::KeepSaveState(SaveSnapshot &snapshot)
@@ -290,6 +294,71 @@ void TQ8ExamQuestion::KeepSaveState(SaveSnapshot &snapshot)
     snapshot.keep(PID);
     snapshot.keep(Modified);
     snapshot.keep(SavedInBatch);
+    if (!m_kPoints)
+        return;
+    for (int i = 0; i < m_kPoints->Count(); ++i) {
+        TQ8QuesKPoint &entry = *m_kPoints->Items(i);
+        snapshot.keep(entry.Id);
+        snapshot.keep(entry.DataLevel);
+        snapshot.keep(entry.TargetId);
+        snapshot.keep(entry.TargetType);
+        snapshot.keep(entry.Creator);
+        snapshot.keep(entry.CreateDate);
+    }
+}
+
+TQ8QuesKPointList &TQ8ExamQuestion::KPoints()
+{
+    if (!m_kPoints)
+        m_kPoints = std::make_unique<TQ8QuesKPointList>(m_teacher);
+    return *m_kPoints;
+}
+
+void TQ8ExamQuestion::LoadKPoints(TOraDBIniFile &db)
+{
+    m_kPoints = std::make_unique<TQ8QuesKPointList>(m_teacher);
+    KPointRelations::LoadKPointRelations(db, Id, FromLibrary, *m_kPoints);
+}
+
+void TQ8ExamQuestion::CopyKPointsFrom(const TQ8QuesKPointList &source)
+{
+    auto copies = std::make_unique<TQ8QuesKPointList>(m_teacher);
+    copies->ReplaceAll = source.ReplaceAll;
+    for (int i = 0; i < source.Count(); ++i) {
+        const TQ8QuesKPoint &entry = *source.Items(i);
+        const bool own = entry.TargetId == Id;
+        if (!own && entry.DataLevel == DataLevel::Deleted)
+            continue;
+        TQ8QuesKPoint *copy = copies->Add();
+        copy->Assign(&entry);
+        if (!own) {
+            copy->Id = 0;
+            copy->DataLevel = DataLevel::New;
+            copy->Creator = 0;
+        }
+    }
+    m_kPoints = std::move(copies);
+    TargetKPoints();
+}
+
+void TQ8ExamQuestion::TargetKPoints()
+{
+    if (!m_kPoints)
+        return;
+    for (int i = 0; i < m_kPoints->Count(); ++i) {
+        m_kPoints->Items(i)->TargetId = Id;
+        m_kPoints->Items(i)->TargetType = TQ8QuesKPoint::targetTypeOf(FromLibrary);
+    }
+}
+
+void TQ8ExamQuestion::saveKPoints(TOraDBIniFile &db)
+{
+    if (!m_kPoints)
+        return;
+    if (m_kPoints->ReplaceAll)
+        KPointRelations::DeleteKPointRelations(db, Id, FromLibrary);
+    TargetKPoints();
+    m_kPoints->SaveToIni(db, u"KPoints"_s);
 }
 
 void TQ8ExamQuestion::applyIdAfterInsert(int newId)

@@ -15,6 +15,7 @@ class IniFile;
 class SaveSnapshot;
 struct SignedInTeacher;
 class TOraDBIniFile;
+class TQ8QuesKPointList;
 
 // One question of an exam sheet or of the question library: the record that loads and
 // saves itself to the three ini containers and carries its pending database operation.
@@ -69,6 +70,17 @@ public:
     // else is left alone and the text kept.
     void DeleteMediaFile();
     bool HasAttachmentTag() const { return MediaFile.startsWith(kAttachmentTagStart); }
+
+    // The question's knowledge points, made on first use; discarded by Clear and Assign.
+    TQ8QuesKPointList &KPoints();
+    bool HasKPoints() const { return m_kPoints != nullptr; }
+    // Refills KPoints with the question's live relations in the database.
+    void LoadKPoints(TOraDBIniFile &db);
+    // KPoints becomes copies of source's entries aimed at this question: the entries that
+    // already aim at it as they are, the live ones of other questions as new relations.
+    void CopyKPointsFrom(const TQ8QuesKPointList &source);
+    // Every knowledge point aimed at this question as it is now (id, library or sheet).
+    void TargetKPoints();
 
     bool Lock(int timeoutMs) { return m_recordLock.tryLock(timeoutMs); }
     void Unlock() { m_recordLock.unlock(); }
@@ -132,11 +144,13 @@ private:
     void saveToSheet(TOraDBIniFile &db);
     void saveToLibrary(TOraDBIniFile &db);
     void applyIdAfterInsert(int newId);
+    void saveKPoints(TOraDBIniFile &db);
     // The token that the copies of this question naming the same media file share.
     std::shared_ptr<const QString> sharedMediaFile() const;
 
     const SignedInTeacher *m_teacher = nullptr;
     QMutex m_recordLock;
+    std::unique_ptr<TQ8QuesKPointList> m_kPoints;
     // Held by every copy made with Assign while it names the media file of the token.
     mutable std::shared_ptr<const QString> m_mediaShare;
 };

@@ -2,6 +2,7 @@
 
 #include "model/array_batch.h"
 #include "model/exam_question.h"
+#include "model/ques_kpoint.h"
 #include "model/question_columns.h"
 #include "model/signed_in_teacher.h"
 #include "storage/ora_db_ini_file.h"
@@ -13,6 +14,20 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kIdOutput = u"res_id"_s;
+
+// The knowledge points of the batch's questions in one statement, aimed at their questions'
+// ids; the batch has already closed the relations of lists that replace them all.
+void saveKPoints(TOraDBIniFile &db, const std::vector<TQ8ExamQuestion *> &questions)
+{
+    std::vector<TQ8QuesKPointList *> lists;
+    for (TQ8ExamQuestion *question : questions) {
+        if (!question->HasKPoints() || !question->SavedInBatch)
+            continue;
+        question->TargetKPoints();
+        lists.push_back(&question->KPoints());
+    }
+    KPointRelations::SaveKPointBatch(db, lists);
+}
 
 } // namespace
 
@@ -26,7 +41,7 @@ QuestionBatch::NewIds QuestionBatch::Send(TOraDBIniFile &db, const std::vector<T
         question->NormalizeForSave();
         QuestionBinds row = QuestionColumns::sheetRow(*question);
         row.add(u"userid"_s, question->Teacher().userId);
-        row.add(u"update_kp"_s, 0);
+        row.add(u"update_kp"_s, question->HasKPoints() && question->KPoints().ReplaceAll ? 1 : 0);
         if (!batch)
             batch.emplace(row.names);
         batch->addRow(row.values);
@@ -45,5 +60,6 @@ QuestionBatch::NewIds QuestionBatch::Send(TOraDBIniFile &db, const std::vector<T
         question.DataLevel = DataLevel::afterSave(question.DataLevel);
         question.SavedInBatch = true;
     }
+    saveKPoints(db, questions);
     return newIds;
 }

@@ -5,6 +5,8 @@
 #include "model/course_plan.h"
 #include "model/data_level.h"
 #include "model/exam_class.h"
+#include "model/exam_question.h"
+#include "model/exam_question_list.h"
 #include "model/file_format_version.h"
 #include "model/ques_kpoint.h"
 #include "model/signed_in_teacher.h"
@@ -37,10 +39,10 @@ TQ8QuesKPoint *addKPoint(TQ8QuesKPointList &list, int kpId, const QString &name,
     return entry;
 }
 
-QStringList storedNames(TOraDBIniFile &db)
+QStringList storedNames(TOraDBIniFile &db, int questionId = kScratchQuestion)
 {
     TQ8QuesKPointList list;
-    KPointRelations::LoadKPointRelations(db, kScratchQuestion, false, list);
+    KPointRelations::LoadKPointRelations(db, questionId, false, list);
     QStringList names;
     for (int i = 0; i < list.Count(); ++i)
         names << list.Items(i)->KPName;
@@ -103,6 +105,75 @@ TEST_F(KPointDatabaseTest, RelationsAreSavedLoadedAndClosed)
     KPointRelations::DeleteKPointRelations(db, kScratchQuestion, false);
     EXPECT_EQ(storedNames(db), QStringList{});
     KPointRelations::SaveKPointBatch(db, {}); // nothing to send
+}
+
+TEST(QuesKPointTest, CopiesAreAimedAtTheirNewQuestion)
+{
+    TQ8QuesKPointList source;
+    source.ReplaceAll = true;
+    TQ8QuesKPoint *own = addKPoint(source, 1, u"语文"_s, DataLevel::Stored);
+    own->Id = 70;
+    own->TargetId = 55;
+    addKPoint(source, 2, u"数学"_s, DataLevel::Stored)->Id = 71;
+    addKPoint(source, 3, u"英语"_s, DataLevel::Deleted)->Id = 72;
+
+    TQ8ExamQuestion question;
+    question.Id = 55;
+    question.FromLibrary = true;
+    question.CopyKPointsFrom(source);
+    const TQ8QuesKPointList &copies = question.KPoints();
+    EXPECT_TRUE(copies.ReplaceAll);
+    ASSERT_EQ(copies.Count(), 2) << "another question's deleted relation is not copied";
+    EXPECT_EQ(copies.Items(0)->Id, 70);
+    EXPECT_EQ(copies.Items(0)->DataLevel, DataLevel::Stored);
+    EXPECT_EQ(copies.Items(1)->Id, 0);
+    EXPECT_EQ(copies.Items(1)->DataLevel, DataLevel::New);
+    for (int i = 0; i < copies.Count(); ++i) {
+        EXPECT_EQ(copies.Items(i)->TargetId, 55);
+        EXPECT_EQ(copies.Items(i)->TargetType, TQ8QuesKPoint::kLibraryQuestion);
+    }
+    question.Assign(&question);
+    TQ8ExamQuestion other;
+    question.Assign(&other);
+    EXPECT_FALSE(question.HasKPoints()) << "Assign discards the list";
+}
+
+TEST_F(KPointDatabaseTest, QuestionsSaveTheirKnowledgePointsInBatchesAndAlone)
+{
+    const SignedInTeacher teacher{kDemoTeacher, 100, {}};
+    TOraDBIniFile db(m_session);
+    TQ8ExamQuestionList list(&teacher);
+    const auto addQuestion = [&](int qno) {
+        TQ8ExamQuestion *question = list.Add();
+        question->ExamSheetId = 987654;
+        question->Qno = qno;
+        question->Title = u"题 %1"_s.arg(qno);
+        question->CourseName = u"数学"_s;
+        question->Modified = true;
+        return question;
+    };
+    TQ8ExamQuestion *first = addQuestion(1);
+    TQ8ExamQuestion *second = addQuestion(2);
+    addKPoint(first->KPoints(), 2, u"数学"_s);
+    addKPoint(second->KPoints(), 3, u"英语"_s);
+    addKPoint(second->KPoints(), 4, u"物理"_s);
+    list.SaveToIni(db, u"TQ8ExamQuestion"_s);
+    ASSERT_GT(second->Id, 0);
+    EXPECT_EQ(storedNames(db, first->Id), QStringList{u"数学"_s});
+    EXPECT_EQ(storedNames(db, second->Id), (QStringList{u"英语"_s, u"物理"_s}));
+
+    // Replacing them all on a single save of the question.
+    TQ8QuesKPointList chosen;
+    chosen.ReplaceAll = true;
+    addKPoint(chosen, 1, u"语文"_s);
+    second->CopyKPointsFrom(chosen);
+    second->Modified = true;
+    second->DataLevel = DataLevel::Changed;
+    second->SaveToDatabase(db, {});
+    EXPECT_EQ(storedNames(db, second->Id), QStringList{u"语文"_s});
+    second->LoadKPoints(db);
+    ASSERT_EQ(second->KPoints().Count(), 1);
+    EXPECT_EQ(second->KPoints().NamesText(), u"语文"_s);
 }
 
 TEST_F(CoursePlanDatabaseTest, TheTeachersPlansComeWithTheirClasses)
