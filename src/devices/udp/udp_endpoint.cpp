@@ -115,7 +115,8 @@ void UdpEndpoint::sendTo(QByteArrayView datagram, const QHostAddress &host, quin
 void UdpEndpoint::readPending()
 {
     QByteArray buffer(UdpFrame::kMaxDatagramBytes + 1, Qt::Uninitialized);
-    for (;;) {
+    // The notifier fires again in the next turn for what is left.
+    for (int turn = 0; turn < kMaxDatagramsPerTurn; ++turn) {
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
         ssize_t received = -1;

@@ -12,7 +12,9 @@ class QSocketNotifier;
 
 // An IPv4 UDP socket on one port of every local address, allowed to broadcast. Sends may
 // come from any thread at any time; received datagrams are read and handed on by the
-// thread that creates the endpoint, from its event loop; open and close belong to it too.
+// thread that creates the endpoint, from its event loop, at most kMaxDatagramsPerTurn in
+// one turn of it, so that a flood leaves timers and painting their turns; open and close
+// belong to that thread too.
 class UdpEndpoint
 {
 public:
@@ -32,6 +34,8 @@ public:
 
     // Throws LecternError when the socket is closed or the datagram cannot be sent.
     void sendTo(QByteArrayView datagram, const QHostAddress &host, quint16 port);
+
+    static constexpr int kMaxDatagramsPerTurn = 32;
 
 private:
     static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
