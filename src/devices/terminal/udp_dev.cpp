@@ -95,7 +95,7 @@ bool TQ8UdpDev::Open(const QString &parameter)
         if (Class)
             Class->Students.Terminals.SetSizes(settings.deviceIndexCount, settings.tcpGroupCount);
         TeacherId = QString::number(m_teacher.userId);
-        m_sendThread->OnReceive = [this](const QByteArray &bytes, const QHostAddress &peer, quint16 port) {
+        m_sendThread->OnReceive = [this](QByteArrayView bytes, const QHostAddress &peer, quint16 port) {
             OnDatagram(bytes, peer, port);
         };
         if (noSheet)
@@ -301,7 +301,7 @@ QString TQ8UdpDev::nextMsgId()
     return QString::number(++MsgCounter);
 }
 
-void TQ8UdpDev::OnDatagram(const QByteArray &bytes, const QHostAddress &peer, quint16 peerPort)
+void TQ8UdpDev::OnDatagram(QByteArrayView bytes, const QHostAddress &peer, quint16 peerPort)
 {
     if (!m_addressLimit.Allow(peer.toString(), m_monotonic.elapsed()))
         return;

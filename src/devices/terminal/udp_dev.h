@@ -66,7 +66,7 @@ public:
     void Pause(const QString &parameter) override;
     void RefreshState() override;
 
-    void OnDatagram(const QByteArray &bytes, const QHostAddress &peer, quint16 peerPort);
+    void OnDatagram(QByteArrayView bytes, const QHostAddress &peer, quint16 peerPort);
     // Handle with every error caught and logged; an error leaves nothing to answer.
     void HandleSafely(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection);
     // Has the handler answer the request and carries out the response; leaves reply.cmd
