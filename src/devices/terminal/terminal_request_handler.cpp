@@ -8,6 +8,8 @@
 #include "model/exam_sheet.h"
 #include "model/student_info.h"
 
+#include <QCryptographicHash>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -209,9 +211,13 @@ bool TerminalRequestHandler::firstTimeOf(const ClassroomState &classroom, const 
         m_answersActivity = classroom.activity;
         m_answers.clear();
     }
-    const QString key = QStringList{QString::number(student.Id), request.custom_param2, request.cmd, request.msgid,
-                                    request.qid, request.qno, request.data}
-                            .join(u'\x1F');
+    // A digest, so that what is remembered stays small however long the answers.
+    const QByteArray key = QCryptographicHash::hash(
+        QStringList{QString::number(student.Id), request.custom_param2, request.cmd, request.msgid, request.qid,
+                    request.qno, request.data}
+            .join(u'\x1F')
+            .toUtf8(),
+        QCryptographicHash::Sha256);
     if (m_answers.contains(key))
         return false;
     m_answers.insert(key);
@@ -274,9 +280,9 @@ void TerminalRequestHandler::submit(const ClassroomState &classroom, TerminalRes
         data = u"[comment]"_s + data;
     // A terminal that missed the reply sends the same message again: it only needs the reply.
     if (firstTimeOf(classroom, request, *student)) {
-        log << u"处理"_s + what + u":"_s + cut(request.msgfrom, kMaxLoggedFieldChars) + u" qno="_s + request.qno
-                   + u" qid="_s + request.qid + u" podNo="_s + QString::number(student->PodNo) + u" data="_s
-                   + cut(data, kMaxLoggedFieldChars);
+        log << u"处理"_s + what + u":"_s + cut(request.msgfrom, kMaxLoggedFieldChars) + u" qno="_s
+                   + cut(request.qno, kMaxLoggedFieldChars) + u" qid="_s + cut(request.qid, kMaxLoggedFieldChars)
+                   + u" podNo="_s + QString::number(student->PodNo) + u" data="_s + cut(data, kMaxLoggedFieldChars);
         response.readings.push_back({PodTextOf(*student), data});
     } else {
         log << u"重复提交，已忽略:"_s + cut(request.msgfrom, kMaxLoggedFieldChars) + u" msgid="_s
@@ -287,8 +293,8 @@ void TerminalRequestHandler::submit(const ClassroomState &classroom, TerminalRes
     reply.data = u"ok"_s;
     if (classroom.runMode == kAllInOne)
         reply.qno = QString::number(student->QuestionPos);
-    log << u"回复"_s + what + u":"_s + cut(reply.msgto, kMaxLoggedFieldChars) + u" qno="_s + reply.qno + u" qid="_s + reply.qid + u" data="_s
-               + reply.data;
+    log << u"回复"_s + what + u":"_s + cut(reply.msgto, kMaxLoggedFieldChars) + u" qno="_s + reply.qno + u" qid="_s
+               + reply.qid + u" data="_s + reply.data;
 }
 
 void TerminalRequestHandler::questionInfo(const ClassroomState &classroom, TerminalResponse &response,
