@@ -46,7 +46,7 @@ const QString kAnswerReading = u"[qid=51][qno=1]A"_s;
 // Only catch a regression: the figures each case prints are far below.
 constexpr qint64 kStallBoundMs = 1000;
 constexpr qint64 kLogGrowthBound = 4 * 1024 * 1024;
-constexpr qint64 kMemoryGrowthBound = 256 * 1024 * 1024;
+constexpr qint64 kMemoryGrowthBound = 128 * 1024 * 1024;
 
 qint64 residentBytes()
 {
@@ -182,16 +182,10 @@ const Attack kAttacks[] = {
      }},
     {"GarbageFlood",
      [](Attacker &a) {
-         a.floodUdp([](int n) -> QByteArray {
-             switch (n % 3) {
-             case 0:
-                 return QByteArray("[Q8CMSG]{\"cmd\":[/Q8CMSG]");
-             case 1:
-                 return QByteArray(1400, char(n));
-             default:
-                 return QByteArray("[Q8CMSG]") + QByteArray(60000, '{') + "[/Q8CMSG]";
-             }
-         });
+         // Built once: the attacker's own allocations would show as the service's memory.
+         const QByteArray garbage[] = {"[Q8CMSG]{\"cmd\":[/Q8CMSG]", QByteArray(1400, '\x9C'),
+                                       "[Q8CMSG]" + QByteArray(60000, '{') + "[/Q8CMSG]"};
+         a.floodUdp([&](int n) { return garbage[n % 3]; });
      }},
     {"TcpPeerThatNeverReads",
      [](Attacker &a) {
@@ -208,12 +202,17 @@ const Attack kAttacks[] = {
      }},
     {"FreshIdLogonFloodWithLongTexts",
      [](Attacker &a) {
-         const QString longText(25000, u'長');
+         // One text whose student and terminal numbers are written over in place.
+         const QString longText(12000, u'長');
+         TQ8CMsg logon = fromAttacker(u"logon"_s, u"1001"_s, u"00000000"_s + longText);
+         logon.custom_param4 = longText;
+         QByteArray datagram = text(logon);
+         const qsizetype student = datagram.indexOf("1001");
+         const qsizetype terminal = datagram.indexOf("00000000");
          a.floodUdp([&](int n) {
-             TQ8CMsg logon = fromAttacker(u"logon"_s, QString::number(1001 + n % kClassSize),
-                                          QString::number(n) + longText.left(12000));
-             logon.custom_param4 = longText.left(12000);
-             return text(logon);
+             datagram.replace(student, 4, QByteArray::number(1001 + n % kClassSize));
+             datagram.replace(terminal, 8, QByteArray::number(10000000 + n));
+             return datagram;
          });
      }},
     {"RebindingAttempt",
