@@ -17,12 +17,15 @@ int TerminalRegistry::PageSize() const
     return m_pageSize;
 }
 
-TQ8CDevice TerminalRegistry::RegisterTerminal(const QString &key, const QString &host, TerminalConnection connection)
+TQ8CDevice TerminalRegistry::RegisterTerminal(const QString &key, const QString &host, TerminalConnection connection,
+                                              qint64 nowMs)
 {
     QMutexLocker lock(&m_lock);
     auto found = m_positions.constFind(key);
     const bool added = found == m_positions.cend();
     if (added) {
+        if (qsizetype(m_devices.size()) >= kMaxTerminals)
+            makeRoom(nowMs);
         found = m_positions.insert(key, m_devices.size());
         m_devices.push_back(TQ8CDevice{key});
     }
@@ -37,10 +40,25 @@ TQ8CDevice TerminalRegistry::RegisterTerminal(const QString &key, const QString 
         m_highestGroupIndex = std::max(m_highestGroupIndex, device.GroupIndex);
     }
     device.Connection = connection;
+    device.LastSeenMs = nowMs;
     device.PageIndex = int(position / size_t(m_pageSize));
     if (!connection.IsNone())
         m_attached.try_emplace(connection, device);
     return device;
+}
+
+void TerminalRegistry::makeRoom(qint64 nowMs)
+{
+    std::erase_if(m_devices, [nowMs](const TQ8CDevice &device) { return nowMs - device.LastSeenMs >= kSilenceMs; });
+    if (qsizetype(m_devices.size()) >= kMaxTerminals) {
+        const auto quietest = std::min_element(m_devices.begin(), m_devices.end(), [](const auto &a, const auto &b) {
+            return a.LastSeenMs < b.LastSeenMs;
+        });
+        m_devices.erase(quietest);
+    }
+    m_positions.clear();
+    for (size_t position = 0; position < m_devices.size(); ++position)
+        m_positions.insert(m_devices[position].Key, position);
 }
 
 std::optional<int> TerminalRegistry::GroupIndexOf(TerminalConnection connection) const

@@ -38,8 +38,9 @@ protected:
         return *m_controller;
     }
 
-    QStringList logTexts() const
+    QStringList logTexts()
     {
+        m_log.log().flush();
         QFile file(m_paths.logFile());
         QStringList texts;
         if (file.open(QIODevice::ReadOnly)) {

@@ -5,6 +5,10 @@
 #include "support/fixed_clock.h"
 
 #include <QFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -25,6 +29,7 @@ protected:
 
     QList<QByteArray> lines()
     {
+        log().flush();
         QFile file(log().filePath());
         if (!file.open(QIODevice::ReadOnly))
             return {};
@@ -86,6 +91,37 @@ TEST_F(DiagnosticLogTest, UnwritableLogLosesTheLineSilently)
     DiagnosticLog unwritable(m_dir.path() + u"/missing/folder/lectern.log"_s, clock());
     const ProcessLog::Scope scope(unwritable);
     EXPECT_NO_THROW(WriteLog(u"x"_s));
+}
+
+TEST_F(DiagnosticLogTest, LinesOfAFileLockedByAnotherWriterAreDroppedAndCountedInTheNextLine)
+{
+    WriteLog(u"before"_s);
+    ASSERT_EQ(lines().size(), 1);
+    const int other = ::open(log().filePath().toLocal8Bit().constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    WriteLog(u"lost 1"_s);
+    WriteLog(u"lost 2"_s);
+    log().flush(); // gives up after a brief wait
+    ::flock(other, LOCK_UN);
+    ::close(other);
+
+    WriteLog(u"after"_s);
+    const QList<QByteArray> written = lines();
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_EQ(Gbk::decode(written.at(1)).mid(24), u"日志有2行未能写入\r"_s);
+    EXPECT_EQ(written.at(2).mid(24), "after\r");
+}
+
+TEST_F(DiagnosticLogTest, PendingLinesAreWrittenWhenTheLogCloses)
+{
+    const QString path = m_dir.path() + u"/closing.log"_s;
+    {
+        DiagnosticLog closing(path, clock());
+        closing.write(u"last words"_s);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "2026-03-05 08:09:10.045 last words\r\n");
 }
 
 TEST(ProcessLog, WithoutALogNothingIsWrittenAndServerNowIsTheSystemClock)

@@ -108,6 +108,36 @@ QStringView trimmedBlanksAndControls(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
+// A message is a flat object whose values may hold a little structure of their own. Deeper
+// nesting is refused before the JSON reader builds it: a line of brackets would cost it
+// megabytes.
+constexpr int kMaxNesting = 8;
+
+bool nestedTooDeep(QStringView body)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const QChar c : body) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == u'\\')
+                escaped = true;
+            else if (c == u'"')
+                inString = false;
+        } else if (c == u'"') {
+            inString = true;
+        } else if (c == u'{' || c == u'[') {
+            if (++depth > kMaxNesting)
+                return true;
+        } else if (c == u'}' || c == u']') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 QString valueText(const QJsonValue &value)
 {
     switch (value.type()) {
@@ -182,6 +212,8 @@ void TQ8CMsg::FromText(const QString &text)
         return;
     const QStringView body = wire.sliced(kOpenTag.size(), wire.size() - kOpenTag.size() - kCloseTag.size());
 
+    if (nestedTooDeep(body))
+        throw LecternError(u"JSON nesting too deep"_s);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)

@@ -8,6 +8,8 @@
 #include "model/exam_sheet.h"
 #include "model/student_info.h"
 
+#include <QCryptographicHash>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -26,12 +28,24 @@ private:
     const QDateTime m_now;
 };
 
-// A pod text a reading could carry: only PodTextOf produces those.
+// A pod text a reading could carry: only PodTextOf produces those. An empty one is the
+// receiver's own.
 bool namesAPod(const QString &podText)
 {
     bool number = false;
     podText.toInt(&number);
-    return number || podText.startsWith(TerminalRequestHandler::kPodlessPrefix);
+    return number || podText.trimmed().isEmpty() || podText.startsWith(TerminalRequestHandler::kPodlessPrefix);
+}
+
+// The receiver's status replies reach the session as data starting with these two bytes.
+bool shapedLikeReceiverStatus(const QString &data)
+{
+    return data.startsWith(QStringView(u"\u00B1\u00B2"));
+}
+
+QString cut(const QString &text, int chars)
+{
+    return text.size() > chars ? text.left(chars) + u'…' : text;
 }
 
 } // namespace
@@ -65,19 +79,30 @@ QString TerminalRequestHandler::ErrorLine(const TQ8CMsg *request, const QString 
     return u"处理出错:"_s + what + u" Error: "_s + error;
 }
 
-TerminalResponse TerminalRequestHandler::Respond(const QString &text, TerminalConnection connection,
-                                                 const ClassroomState &classroom)
+QString TerminalRequestHandler::LogText(const TQ8CMsg &message)
 {
-    const RequestClock clock(m_clock);
-    TQ8CMsg request(clock);
+    TQ8CMsg shown;
+    shown.Assign(&message);
+    shown.createTime = message.createTime;
+    if (shown.cmd == u"logon"_s)
+        shown.data.clear();
+    shown.lock_pwd.clear();
+    for (QString *field : {&shown.msgfrom, &shown.msgto, &shown.data, &shown.custom_param2, &shown.custom_param3,
+                           &shown.custom_param4, &shown.content_body, &shown.answer_content})
+        *field = cut(*field, kMaxLoggedFieldChars);
+    return shown.ToText();
+}
+
+std::optional<TQ8CMsg> TerminalRequestHandler::Parse(const QString &text, QString &errorLine)
+{
+    TQ8CMsg request;
     try {
         request.FromText(text);
     } catch (const LecternError &error) {
-        TerminalResponse response{TQ8CMsg(clock), TQ8CMsg(clock)};
-        response.log << ErrorLine(nullptr, error.text());
-        return response;
+        errorLine = ErrorLine(nullptr, cut(error.text(), kMaxLoggedFieldChars));
+        return std::nullopt;
     }
-    return handle(std::move(request), connection, classroom, clock);
+    return request;
 }
 
 TerminalResponse TerminalRequestHandler::Handle(const TQ8CMsg &request, TerminalConnection connection,
@@ -89,6 +114,9 @@ TerminalResponse TerminalRequestHandler::Handle(const TQ8CMsg &request, Terminal
 TerminalResponse TerminalRequestHandler::handle(TQ8CMsg request, TerminalConnection connection,
                                                 const ClassroomState &classroom, const Clock &clock)
 {
+    m_requestTimeMs = clock.now().toMSecsSinceEpoch();
+    request.custom_param2 = request.custom_param2.left(kMaxTerminalTextChars);
+    request.custom_param4 = request.custom_param4.left(kMaxTerminalTextChars);
     TerminalResponse response{std::move(request), TQ8CMsg(clock)};
     const TQ8CMsg &received = response.request;
     if (received.cmd.isEmpty())
@@ -100,11 +128,12 @@ TerminalResponse TerminalRequestHandler::handle(TQ8CMsg request, TerminalConnect
     const auto command = commands().constFind(received.cmd);
     if (command != commands().cend()) {
         (this->**command)(classroom, response, connection);
-        return response;
-    }
-    // Anything else goes to the session as it came, unless its sender poses as a student.
-    if (!namesAPod(received.msgfrom))
+    } else if (!namesAPod(received.msgfrom)) {
+        // Anything else goes to the session as it came, unless its sender poses as a student.
         response.readings.push_back({received.msgfrom, received.data});
+    }
+    std::erase_if(response.readings,
+                  [](const TerminalReading &reading) { return shapedLikeReceiverStatus(reading.data); });
     return response;
 }
 
@@ -138,8 +167,61 @@ void TerminalRequestHandler::registerTerminal(const ClassroomState &classroom, c
     if (request.custom_param2.isEmpty() || !classroom.schoolClass)
         return;
     student.TerminalId = request.custom_param2;
+    m_students[student.Id].lastHeardMs = nowMs();
     classroom.schoolClass->Students.Terminals.RegisterTerminal(request.custom_param2, request.custom_param4,
-                                                               connection);
+                                                               connection, nowMs());
+}
+
+qint64 TerminalRequestHandler::nowMs() const
+{
+    return m_requestTimeMs;
+}
+
+bool TerminalRequestHandler::boundElsewhere(const TQ8CMsg &request, const TQ8CStudentInfo &student) const
+{
+    if (student.TerminalId.isEmpty() || student.TerminalId == request.custom_param2)
+        return false;
+    const auto known = m_students.constFind(student.Id);
+    return known != m_students.cend() && nowMs() - known->lastHeardMs < kBindingTimeoutMs;
+}
+
+bool TerminalRequestHandler::loggedOn(const TQ8CMsg &request, const TQ8CStudentInfo &student) const
+{
+    const auto known = m_students.constFind(student.Id);
+    return !request.custom_param2.isEmpty() && student.TerminalId == request.custom_param2
+           && known != m_students.cend() && known->loggedOnTerminal == request.custom_param2;
+}
+
+qint64 TerminalRequestHandler::passwordWaitMs(const TQ8CStudentInfo &student) const
+{
+    const auto known = m_students.constFind(student.Id);
+    if (known == m_students.cend() || known->wrongPasswords < kFreePasswordAttempts)
+        return 0;
+    const int doublings = std::min(known->wrongPasswords - kFreePasswordAttempts, 16);
+    const qint64 delay = std::min(kFirstPasswordDelayMs << doublings, kMaxPasswordDelayMs);
+    return std::max<qint64>(0, known->lastWrongPasswordMs + delay - nowMs());
+}
+
+bool TerminalRequestHandler::firstTimeOf(const ClassroomState &classroom, const TQ8CMsg &request,
+                                         const TQ8CStudentInfo &student)
+{
+    if (request.msgid.isEmpty())
+        return true;
+    if (m_answersActivity != classroom.activity || m_answers.size() >= kMaxRememberedAnswers) {
+        m_answersActivity = classroom.activity;
+        m_answers.clear();
+    }
+    // A digest, so that what is remembered stays small however long the answers.
+    const QByteArray key = QCryptographicHash::hash(
+        QStringList{QString::number(student.Id), request.custom_param2, request.cmd, request.msgid, request.qid,
+                    request.qno, request.data}
+            .join(u'\x1F')
+            .toUtf8(),
+        QCryptographicHash::Sha256);
+    if (m_answers.contains(key))
+        return false;
+    m_answers.insert(key);
+    return true;
 }
 
 void TerminalRequestHandler::answer(const ClassroomState &classroom, TerminalResponse &response,
@@ -162,8 +244,9 @@ void TerminalRequestHandler::submit(const ClassroomState &classroom, TerminalRes
     QStringList &log = response.log;
     const QString what = isComment ? u"评论"_s : u"答案"_s;
     const QString submitted = u"提交"_s + what;
-    log << submitted + u":"_s + request.msgfrom + u" qno="_s + request.qno + u" qid="_s + request.qid + u" data="_s
-               + request.data;
+    log << submitted + u":"_s + cut(request.msgfrom, kMaxLoggedFieldChars) + u" qno="_s
+               + cut(request.qno, kMaxLoggedFieldChars) + u" qid="_s + cut(request.qid, kMaxLoggedFieldChars)
+               + u" data="_s + cut(request.data, kMaxLoggedFieldChars);
     const QString classId = TQ8CMsg::ParseAddress(request.msgto).classId;
     const auto fail = [&](const QString &logText, const QString &data) {
         log << submitted + u"，"_s + logText;
@@ -172,18 +255,18 @@ void TerminalRequestHandler::submit(const ClassroomState &classroom, TerminalRes
         reply.data = data;
     };
     if (classId != classroom.classId) {
-        const QString mismatch = u"班号不匹配："_s + classId + u',' + classroom.classId;
+        const QString mismatch = u"班号不匹配："_s + cut(classId, kMaxLoggedFieldChars) + u',' + classroom.classId;
         fail(mismatch, mismatch);
         return;
     }
     TQ8CStudentInfo *student = classroom.FindStudent(request.msgfrom, false);
     if (!student) {
-        const QString mismatch = u"学号不匹配："_s + request.msgfrom;
+        const QString mismatch = u"学号不匹配："_s + cut(request.msgfrom, kMaxLoggedFieldChars);
         fail(mismatch, mismatch);
         return;
     }
     if (!terminalMayAnswerFor(request, *student)) {
-        fail(u"终端不匹配："_s + request.msgfrom + u" deviceId="_s + request.custom_param2,
+        fail(u"终端不匹配："_s + cut(request.msgfrom, kMaxLoggedFieldChars) + u" deviceId="_s + request.custom_param2,
              u"终端不匹配："_s + request.custom_param2);
         return;
     }
@@ -195,16 +278,23 @@ void TerminalRequestHandler::submit(const ClassroomState &classroom, TerminalRes
         data = u"[qid="_s + request.qid + u']' + data;
     if (isComment)
         data = u"[comment]"_s + data;
-    log << u"处理"_s + what + u":"_s + request.msgfrom + u" qno="_s + request.qno + u" qid="_s + request.qid
-               + u" podNo="_s + QString::number(student->PodNo) + u" data="_s + data;
-    response.readings.push_back({PodTextOf(*student), data});
+    // A terminal that missed the reply sends the same message again: it only needs the reply.
+    if (firstTimeOf(classroom, request, *student)) {
+        log << u"处理"_s + what + u":"_s + cut(request.msgfrom, kMaxLoggedFieldChars) + u" qno="_s
+                   + cut(request.qno, kMaxLoggedFieldChars) + u" qid="_s + cut(request.qid, kMaxLoggedFieldChars)
+                   + u" podNo="_s + QString::number(student->PodNo) + u" data="_s + cut(data, kMaxLoggedFieldChars);
+        response.readings.push_back({PodTextOf(*student), data});
+    } else {
+        log << u"重复提交，已忽略:"_s + cut(request.msgfrom, kMaxLoggedFieldChars) + u" msgid="_s
+                   + cut(request.msgid, kMaxLoggedFieldChars);
+    }
     replyHeader(classroom, response, *student);
     reply.cmd = u"answer_ok"_s;
     reply.data = u"ok"_s;
     if (classroom.runMode == kAllInOne)
         reply.qno = QString::number(student->QuestionPos);
-    log << u"回复"_s + what + u":"_s + reply.msgto + u" qno="_s + reply.qno + u" qid="_s + reply.qid + u" data="_s
-               + reply.data;
+    log << u"回复"_s + what + u":"_s + cut(reply.msgto, kMaxLoggedFieldChars) + u" qno="_s + reply.qno + u" qid="_s
+               + reply.qid + u" data="_s + reply.data;
 }
 
 void TerminalRequestHandler::questionInfo(const ClassroomState &classroom, TerminalResponse &response,
@@ -238,19 +328,31 @@ void TerminalRequestHandler::standby(const ClassroomState &classroom, TerminalRe
     registerTerminal(classroom, request, *student, connection);
     response.readings.push_back({PodTextOf(*student), request.data});
     TQ8CMsg &reply = response.reply;
-    reply.Assign(&classroom.state);
-    replyHeader(classroom, response, *student);
-    if (reply.cmd.isEmpty())
-        reply.cmd = u"response"_s;
+    if (loggedOn(request, *student)) {
+        reply.Assign(&classroom.state);
+        replyHeader(classroom, response, *student);
+        fillShortState(classroom, response, *student);
+        SheetFields(classroom.sheet, classroom.activity).FillCurrentQuestion(reply);
+        if (!classroom.state.custom_param1.trimmed().isEmpty())
+            reply.custom_param1 = classroom.state.custom_param1;
+    } else {
+        replyHeader(classroom, response, *student);
+        fillShortState(classroom, response, *student);
+    }
+    response.log << u"回复standby "_s + cut(request.msgfrom, kMaxLoggedFieldChars) + u' ' + LogText(reply);
+}
+
+// What a terminal that has not logged on learns from a standby: no more than it sent.
+void TerminalRequestHandler::fillShortState(const ClassroomState &classroom, TerminalResponse &response,
+                                            const TQ8CStudentInfo &student) const
+{
+    TQ8CMsg &reply = response.reply;
+    reply.cmd = classroom.state.cmd.isEmpty() ? u"response"_s : classroom.state.cmd;
     reply.runmode = classroom.runMode;
     if (classroom.runMode == kAllInOne)
-        reply.qno = QString::number(student->QuestionPos);
+        reply.qno = QString::number(student.QuestionPos);
     if (classroom.sheet)
         reply.qcount = QString::number(classroom.sheet->Questions.Count());
-    SheetFields(classroom.sheet, classroom.activity).FillCurrentQuestion(reply);
-    if (!classroom.state.custom_param1.trimmed().isEmpty())
-        reply.custom_param1 = classroom.state.custom_param1;
-    response.log << u"回复standby "_s + request.msgfrom + u' ' + reply.ToText();
 }
 
 void TerminalRequestHandler::logon(const ClassroomState &classroom, TerminalResponse &response,
@@ -260,13 +362,28 @@ void TerminalRequestHandler::logon(const ClassroomState &classroom, TerminalResp
     TQ8CStudentInfo *student = classroom.FindStudent(request.msgfrom, true);
     if (!student)
         return;
-    // The password travels in the logon's data.
-    if (!student->StudentPwd.isEmpty() && request.data != student->StudentPwd) {
-        response.log << u"登录密码错误:"_s + request.msgfrom + u" deviceId="_s + request.custom_param2;
+    const QString who = cut(request.msgfrom, kMaxLoggedFieldChars) + u" deviceId="_s + request.custom_param2;
+    if (boundElsewhere(request, *student)) {
+        response.log << u"登录被拒绝，该学生已在其他终端登录:"_s + who;
         return;
     }
-    response.log << u"登录:"_s + request.msgfrom + u" deviceId="_s + request.custom_param2 + u" apMac="_s
-                        + request.custom_param4;
+    StudentTerminal &known = m_students[student->Id];
+    if (!student->StudentPwd.isEmpty()) {
+        if (const qint64 waitMs = passwordWaitMs(*student); waitMs > 0) {
+            response.log << u"登录密码错误次数过多，"_s + QString::number((waitMs + 999) / 1000) + u"秒后再试:"_s + who;
+            return;
+        }
+        // The password travels in the logon's data.
+        if (request.data != student->StudentPwd) {
+            ++known.wrongPasswords;
+            known.lastWrongPasswordMs = nowMs();
+            response.log << u"登录密码错误:"_s + who;
+            return;
+        }
+    }
+    known.wrongPasswords = 0;
+    known.loggedOnTerminal = request.custom_param2;
+    response.log << u"登录:"_s + who + u" apMac="_s + request.custom_param4;
     registerTerminal(classroom, request, *student, connection);
     const TQ8C_Class &schoolClass = *classroom.schoolClass;
     TQ8CMsg &reply = response.reply;

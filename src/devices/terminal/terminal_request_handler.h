@@ -5,13 +5,16 @@
 #include "devices/terminal_connection.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 class Clock;
+class TQ8ExamActivity;
 class TQ8CStudentInfo;
 struct SessionSettings;
 
@@ -42,18 +45,38 @@ struct TerminalResponse
 //
 // Readings name the student by pod number when the student has a pod, otherwise by
 // kPodlessPrefix and the student's Id: a terminal never produces a reading for pod 0,
-// which belongs to the teacher's remote on the receiver.
+// which belongs to the teacher's remote on the receiver, nor one shaped like the
+// receiver's own status reply (no pod, data starting 0xB1 0xB2).
+//
+// Every terminal on the network may be hostile. So a student bound to a terminal that is
+// still heard from is not taken over by another terminal's logon, wrong passwords of a
+// student slow further attempts down, a retried answer (same terminal, message id and
+// answer) reaches the session only once within the activity, a terminal that has not
+// logged on learns only the short state, texts taken from terminals are cut before they
+// are kept or logged, and the lock password never reaches the log.
 class TerminalRequestHandler
 {
 public:
     static inline const QString kPodlessPrefix = QStringLiteral("id:");
+    static constexpr int kMaxTerminalTextChars = 64;   // terminal id, access point
+    static constexpr int kMaxLoggedFieldChars = 256;   // of a request's field in a log line
+    // A bound terminal not heard from for this long may be replaced by another one's logon.
+    static constexpr qint64 kBindingTimeoutMs = 3 * 60 * 1000;
+    // Wrong passwords of a student allowed before each further attempt waits, doubling
+    // from kFirstPasswordDelayMs up to kMaxPasswordDelayMs.
+    static constexpr int kFreePasswordAttempts = 3;
+    static constexpr qint64 kFirstPasswordDelayMs = 1000;
+    static constexpr qint64 kMaxPasswordDelayMs = 60 * 1000;
+    // Answers remembered to recognise retries; beyond it the memory starts afresh.
+    static constexpr qsizetype kMaxRememberedAnswers = 20000;
 
     // Settings, clock and counter must outlive the handler; the settings are read at each
     // request, and the counter numbers the replies together with the service's broadcasts.
     TerminalRequestHandler(const SessionSettings &settings, const Clock &clock, std::atomic<qint32> &msgCounter);
 
-    // Parses a received text and handles it; a text that is no message is only logged.
-    TerminalResponse Respond(const QString &text, TerminalConnection connection, const ClassroomState &classroom);
+    // The request a received text carries; a malformed message gives nothing and its log
+    // line. A text without the message's tags is a request with no command.
+    static std::optional<TQ8CMsg> Parse(const QString &text, QString &errorLine);
     // The connection is the TCP connection the request came on, none over UDP.
     TerminalResponse Handle(const TQ8CMsg &request, TerminalConnection connection, const ClassroomState &classroom);
 
@@ -61,6 +84,8 @@ public:
     static QString PodTextOf(const TQ8CStudentInfo &student);
     // The log line of a request whose handling failed; no request: the text did not parse.
     static QString ErrorLine(const TQ8CMsg *request, const QString &error);
+    // The message as a log line may show it: without passwords, every field cut short.
+    static QString LogText(const TQ8CMsg &message);
 
 private:
     using Command = void (TerminalRequestHandler::*)(const ClassroomState &classroom, TerminalResponse &response,
@@ -80,10 +105,34 @@ private:
     void replyHeader(const ClassroomState &classroom, TerminalResponse &response, const TQ8CStudentInfo &student);
     void failureHeader(const ClassroomState &classroom, TerminalResponse &response);
     static bool terminalMayAnswerFor(const TQ8CMsg &request, const TQ8CStudentInfo &student);
-    static void registerTerminal(const ClassroomState &classroom, const TQ8CMsg &request, TQ8CStudentInfo &student,
-                                 TerminalConnection connection);
+    void registerTerminal(const ClassroomState &classroom, const TQ8CMsg &request, TQ8CStudentInfo &student,
+                          TerminalConnection connection);
+    // Another terminal is bound to the student and still heard from.
+    bool boundElsewhere(const TQ8CMsg &request, const TQ8CStudentInfo &student) const;
+    bool loggedOn(const TQ8CMsg &request, const TQ8CStudentInfo &student) const;
+    // While the student's wrong passwords make the next attempt wait: the milliseconds left.
+    qint64 passwordWaitMs(const TQ8CStudentInfo &student) const;
+    // True the first time the answer comes within the activity.
+    bool firstTimeOf(const ClassroomState &classroom, const TQ8CMsg &request, const TQ8CStudentInfo &student);
+    void fillShortState(const ClassroomState &classroom, TerminalResponse &response,
+                        const TQ8CStudentInfo &student) const;
+    // The time of the request being handled.
+    qint64 nowMs() const;
+
+    // What the handler remembers of a student's terminal.
+    struct StudentTerminal
+    {
+        QString loggedOnTerminal; // the terminal id of the last successful logon
+        qint64 lastHeardMs = 0;   // from the bound terminal
+        int wrongPasswords = 0;   // in a row
+        qint64 lastWrongPasswordMs = 0;
+    };
 
     const SessionSettings &m_settings;
     const Clock &m_clock;
     std::atomic<qint32> &m_msgCounter;
+    qint64 m_requestTimeMs = 0;
+    QHash<qint64, StudentTerminal> m_students; // by student id: no more than the class has
+    const TQ8ExamActivity *m_answersActivity = nullptr;
+    QSet<QByteArray> m_answers; // digests, of m_answersActivity
 };

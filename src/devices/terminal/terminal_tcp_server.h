@@ -18,16 +18,30 @@ class TerminalTcpWorker;
 // thread, and replies and broadcasts are written back on the network thread, so that neither
 // side ever waits for the other. The owner knows a connection by its TerminalConnection,
 // valid from opened until closed.
+//
+// Peers are hostile until proven otherwise: one address holds at most
+// kMaxConnectionsPerAddress connections and sends at most kMaxLinesPerAddress lines a
+// second (the excess is dropped), a connection silent for the idle time-out is closed, and
+// so is one whose peer lets more than kMaxPendingOutputBytes of replies pile up unread.
+// When every place is taken, the connection silent longest makes room for a newcomer, if
+// it has been silent for kSilenceToMakeRoomMs.
 class TerminalTcpServer : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int kMaxConnections = 2500;
+    static constexpr int kMaxConnectionsPerAddress = 64;
+    static constexpr int kMaxLinesPerAddress = 100;
+    static constexpr qint64 kMaxPendingOutputBytes = 1024 * 1024;
+    static constexpr int kIdleTimeoutMs = 3 * 60 * 1000;
+    static constexpr qint64 kSilenceToMakeRoomMs = 10 * 1000;
     static constexpr int kSlowWriteMs = 500;
 
-    // Connections beyond maxConnections are closed as they arrive.
-    explicit TerminalTcpServer(int maxConnections = kMaxConnections, QObject *parent = nullptr);
+    // At most maxConnections, and no more than half the files the process may open (the
+    // soft limit is raised to the hard one first, where the system allows).
+    explicit TerminalTcpServer(int maxConnections = kMaxConnections, int idleTimeoutMs = kIdleTimeoutMs,
+                               QObject *parent = nullptr);
     ~TerminalTcpServer() override;
 
     // Listens on every address; throws LecternError with the socket's error text.
@@ -35,6 +49,7 @@ public:
     void Stop();
     bool IsActive() const { return m_active; }
     quint16 Port() const { return m_port; }
+    int MaxConnections() const { return m_maxConnections; }
 
     // On the owner's thread; writing to a connection that has closed does nothing.
     void Write(TerminalConnection connection, const QByteArray &line);
@@ -54,6 +69,7 @@ private:
     // The last connection number handed out; connections of an earlier Listen keep theirs.
     std::atomic<quint64> m_lastConnectionId = 0;
     const int m_maxConnections;
+    const int m_idleTimeoutMs;
     bool m_active = false;
     quint16 m_port = 0;
 };

@@ -9,6 +9,7 @@
 #include "devices/udp/udp_thread.h"
 #include "model/exam_class.h"
 #include "model/exam_sheet.h"
+#include "model/student_info.h"
 #include "model/signed_in_teacher.h"
 
 #include <QDateTime>
@@ -50,8 +51,10 @@ const Clock &TQ8UdpDev::systemClock()
 }
 
 TQ8UdpDev::TQ8UdpDev(const SessionSettings &settings, const SignedInTeacher &teacher, QObject *parent)
-    : TQ8DevIntf(parent), m_settings(settings), m_teacher(teacher)
+    : TQ8DevIntf(parent), m_settings(settings), m_teacher(teacher),
+      m_addressLimit(kMaxRequestsPerAddress, u"来自地址"_s), m_terminalLimit(kMaxRequestsPerTerminal, u"来自终端"_s)
 {
+    m_monotonic.start();
     DeviceName = kDeviceName;
     Channel = QString::number(kDefaultPort);
 }
@@ -92,7 +95,7 @@ bool TQ8UdpDev::Open(const QString &parameter)
         if (Class)
             Class->Students.Terminals.SetSizes(settings.deviceIndexCount, settings.tcpGroupCount);
         TeacherId = QString::number(m_teacher.userId);
-        m_sendThread->OnReceive = [this](const QByteArray &bytes, const QHostAddress &peer, quint16 port) {
+        m_sendThread->OnReceive = [this](QByteArrayView bytes, const QHostAddress &peer, quint16 port) {
             OnDatagram(bytes, peer, port);
         };
         if (noSheet)
@@ -118,6 +121,9 @@ bool TQ8UdpDev::Close(const QString &)
     }
     m_tcpServer.reset(); // stops it
     forgetConnections();
+    // The activity's terminals end with it; bindings stay with the students.
+    if (Class)
+        Class->Students.Terminals.Clear();
     ClassId.clear();
     TeacherId.clear();
     Active = false;
@@ -295,8 +301,10 @@ QString TQ8UdpDev::nextMsgId()
     return QString::number(++MsgCounter);
 }
 
-void TQ8UdpDev::OnDatagram(const QByteArray &bytes, const QHostAddress &peer, quint16 peerPort)
+void TQ8UdpDev::OnDatagram(QByteArrayView bytes, const QHostAddress &peer, quint16 peerPort)
 {
+    if (!m_addressLimit.Allow(peer.toString(), m_monotonic.elapsed()))
+        return;
     const TQ8CMsg reply = respond(QString::fromUtf8(bytes), {});
     if (reply.cmd.isEmpty() || !m_sendThread)
         return;
@@ -309,19 +317,39 @@ void TQ8UdpDev::OnDatagram(const QByteArray &bytes, const QHostAddress &peer, qu
 
 void TQ8UdpDev::handleTcpLine(TerminalConnection connection, const QString &peer, const QByteArray &line)
 {
-    const TQ8CMsg reply = respond(QString::fromUtf8(line), connection);
+    WriteLog(u"TcpServerExec 1: "_s + peer);
+    const TQ8CMsg reply = respond(QString::fromUtf8(line), connection, peer);
     const QString text = reply.ToText();
-    WriteLog(u"TcpServerExec 3: "_s + peer + u' ' + text);
+    WriteLog(u"TcpServerExec 3: "_s + peer + u' ' + TerminalRequestHandler::LogText(reply));
     if (m_tcpServer)
         m_tcpServer->Write(connection, text.toUtf8() + '\n');
     WriteLog(u"TcpServerExec 4: "_s);
 }
 
-TQ8CMsg TQ8UdpDev::respond(const QString &text, TerminalConnection connection)
+TQ8CMsg TQ8UdpDev::respond(const QString &text, TerminalConnection connection, const QString &tcpPeer)
 {
-    TerminalResponse response = m_handler.Respond(text, connection, classroom());
+    QString errorLine;
+    const std::optional<TQ8CMsg> request = TerminalRequestHandler::Parse(text, errorLine);
+    if (!tcpPeer.isEmpty())
+        WriteLog(u"TcpServerExec 2: "_s + tcpPeer + u' '
+                 + (request ? TerminalRequestHandler::LogText(*request)
+                            : text.left(TerminalRequestHandler::kMaxLoggedFieldChars)));
+    if (!request) {
+        WriteLog(errorLine);
+        return {};
+    }
+    const QString terminal = request->custom_param2.left(TerminalRequestHandler::kMaxTerminalTextChars);
+    if (!terminal.isEmpty() && !m_terminalLimit.Allow(terminal, m_monotonic.elapsed()))
+        return {};
+    TerminalResponse response = m_handler.Handle(*request, connection, classroom());
     carryOutSafely(response);
     return response.reply;
+}
+
+void TQ8UdpDev::ReleaseTerminal(TQ8CStudentInfo &student)
+{
+    WriteLog(u"教师解除终端绑定:"_s + student.StudentNo + u" deviceId="_s + student.TerminalId);
+    student.TerminalId.clear();
 }
 
 void TQ8UdpDev::Handle(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection)

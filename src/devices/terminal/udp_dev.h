@@ -4,7 +4,9 @@
 #include "devices/message/terminal_message.h"
 #include "devices/terminal/terminal_request_handler.h"
 #include "devices/terminal_connection.h"
+#include "devices/udp/sender_rate_limit.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QString>
 
@@ -32,13 +34,18 @@ struct SignedInTeacher;
 //
 // Every request is handled on the owner's (user-interface) thread, the TCP ones included:
 // the network thread only reads and writes lines. So the state message, the sheet and the
-// roster are only ever touched by that one thread.
+// roster are only ever touched by that one thread. What one sender may send is capped per
+// second, by its address (the TCP server caps its lines itself) and by its terminal id;
+// the excess is dropped before it costs more than a count.
 class TQ8UdpDev : public TQ8DevIntf
 {
     Q_OBJECT
 
 public:
     static constexpr quint16 kDefaultPort = 7349;
+    // Per second. Every tablet has an address of its own; a few may share one behind a router.
+    static constexpr int kMaxRequestsPerAddress = 100;
+    static constexpr int kMaxRequestsPerTerminal = 20;
     static inline const QString kDeviceName = QStringLiteral("Q8C_Udp_Virtual_Device");
     static inline const QString kNoSheet = QStringLiteral("NOSHEET");
     // Send queue kinds.
@@ -59,7 +66,7 @@ public:
     void Pause(const QString &parameter) override;
     void RefreshState() override;
 
-    void OnDatagram(const QByteArray &bytes, const QHostAddress &peer, quint16 peerPort);
+    void OnDatagram(QByteArrayView bytes, const QHostAddress &peer, quint16 peerPort);
     // Handle with every error caught and logged; an error leaves nothing to answer.
     void HandleSafely(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection);
     // Has the handler answer the request and carries out the response; leaves reply.cmd
@@ -82,6 +89,9 @@ public:
     void FillQuestion(const TQ8ExamQuestion &question, TQ8CMsg &msg) const;
     TQ8CStudentInfo *FindStudent(const QString &msgfrom, bool allowAnyClass) const;
 
+    // The teacher releases the student's terminal: another one may log on as the student.
+    void ReleaseTerminal(TQ8CStudentInfo &student);
+
     TQ8UdpThread *SendThread() const { return m_sendThread.get(); }
     quint16 TcpPort() const { return m_tcpPort; }
 
@@ -102,8 +112,9 @@ private:
     QString nextMsgId();
     void setPorts();
     void broadcastState(bool replace);
-    // Has the received text answered, the readings fired; a text that does not parse is logged.
-    TQ8CMsg respond(const QString &text, TerminalConnection connection);
+    // Has the received text answered, the readings fired; a text that does not parse is
+    // logged, one from a terminal over its rate is dropped. The TCP peer gets the request logged.
+    TQ8CMsg respond(const QString &text, TerminalConnection connection, const QString &tcpPeer = {});
     // Writes the log lines, fires the readings and has the last picture sent again.
     void carryOut(const TerminalResponse &response);
     // carryOut with errors of the readings' handlers caught and logged: then nothing is answered.
@@ -123,4 +134,7 @@ private:
     std::unique_ptr<TerminalTcpServer> m_tcpServer;
     quint16 m_tcpPort = 0;
     QSet<TerminalConnection> m_tcpConnections; // open, as the TCP server reported them
+    QElapsedTimer m_monotonic;                 // for the rate limits
+    SenderRateLimit m_addressLimit;
+    SenderRateLimit m_terminalLimit;
 };

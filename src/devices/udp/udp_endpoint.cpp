@@ -3,6 +3,7 @@
 #include "core/lectern_error.h"
 #include "devices/udp/udp_frame.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSocketNotifier>
 
@@ -27,7 +28,8 @@ QString systemError()
 } // namespace
 
 UdpEndpoint::UdpEndpoint(Receiver receiver)
-    : m_receiver(std::move(receiver)), m_notifier(std::make_unique<QSocketNotifier>(QSocketNotifier::Read))
+    : m_receiver(std::move(receiver)), m_buffer(UdpFrame::kMaxDatagramBytes + 1, Qt::Uninitialized),
+      m_notifier(std::make_unique<QSocketNotifier>(QSocketNotifier::Read))
 {
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { readPending(); });
 }
@@ -114,8 +116,11 @@ void UdpEndpoint::sendTo(QByteArrayView datagram, const QHostAddress &host, quin
 
 void UdpEndpoint::readPending()
 {
-    QByteArray buffer(UdpFrame::kMaxDatagramBytes + 1, Qt::Uninitialized);
-    for (;;) {
+    QByteArray &buffer = m_buffer;
+    // The notifier fires again in the next turn for what is left.
+    QElapsedTimer spent;
+    spent.start();
+    for (int count = 0; count < kMaxDatagramsPerTurn && spent.elapsed() < kTurnBudgetMs; ++count) {
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
         ssize_t received = -1;
@@ -129,6 +134,6 @@ void UdpEndpoint::readPending()
         if (received < 0)
             return; // nothing left, or an error the next datagram will not have
         if (m_receiver)
-            m_receiver(buffer.first(received), QHostAddress(ntohl(peer.sin_addr.s_addr)), ntohs(peer.sin_port));
+            m_receiver(QByteArrayView(buffer).first(received), QHostAddress(ntohl(peer.sin_addr.s_addr)), ntohs(peer.sin_port));
     }
 }

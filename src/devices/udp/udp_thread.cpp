@@ -13,7 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 
 TQ8UdpThread::TQ8UdpThread()
     : BroadcastAddress(LocalBroadcast::compute()),
-      m_endpoint([this](const QByteArray &datagram, const QHostAddress &peer, quint16 peerPort) {
+      m_endpoint([this](QByteArrayView datagram, const QHostAddress &peer, quint16 peerPort) {
           if (OnReceive)
               OnReceive(datagram, peer, peerPort);
       })

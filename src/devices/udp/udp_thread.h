@@ -32,7 +32,8 @@ public:
     static constexpr quint16 kDefaultPort = 7349;
     static inline const QString kStreamTooLarge = QStringLiteral("文件大小超出1M");
 
-    using Receiver = std::function<void(const QByteArray &datagram, const QHostAddress &peer, quint16 peerPort)>;
+    // The datagram's bytes are valid only during the call.
+    using Receiver = std::function<void(QByteArrayView datagram, const QHostAddress &peer, quint16 peerPort)>;
 
     // Created suspended and running-state: Start sends what was queued before. The
     // broadcast address is computed from the local network.

@@ -164,12 +164,21 @@ TEST(TerminalMessage, TextsWithoutBothTagsAreNoMessage)
 
 TEST(TerminalMessage, MalformedJsonBetweenTheTagsThrowsAndLeavesTheMessageEmpty)
 {
-    for (const QString &json : {u"{\"cmd\":}"_s, u"{\"cmd\":\"a\""_s, u"[\"cmd\"]"_s, QString()}) {
+    const QString deep = u"{\"data\":"_s + QString(9, u'[') + QString(9, u']') + u'}';
+    for (const QString &json : {u"{\"cmd\":}"_s, u"{\"cmd\":\"a\""_s, u"[\"cmd\"]"_s, QString(), deep}) {
         TQ8CMsg msg{kClock};
         msg.cmd = u"old"_s;
         EXPECT_THROW(msg.FromText(wire(json)), LecternError) << json.toStdString();
         EXPECT_TRUE(msg.cmd.isEmpty());
     }
+}
+
+TEST(TerminalMessage, NestingWithinTheLimitAndBracketsInTextsAreRead)
+{
+    TQ8CMsg msg{kClock};
+    msg.FromText(wire(u"{\"cmd\":\"a\\\"{{{{{{{{{[\",\"data\":"_s + QString(7, u'[') + QString(7, u']') + u'}'));
+    EXPECT_EQ(msg.cmd, u"a\"{{{{{{{{{["_s);
+    EXPECT_EQ(msg.data, QString(7, u'[') + QString(7, u']'));
 }
 
 TEST(TerminalMessage, TextsLongerThanTheLimitAreNoMessage)

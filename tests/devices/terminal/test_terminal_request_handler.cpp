@@ -7,7 +7,6 @@
 #include "devices/terminal/terminal_request_handler.h"
 #include "model/exam_question.h"
 #include "model/student_info.h"
-#include "support/fixed_clock.h"
 
 #include <QDateTime>
 
@@ -15,7 +14,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const FixedClock kClock{QDateTime(QDate(2026, 3, 4), QTime(8, 5, 3, 7))};
+const QDateTime kStart(QDate(2026, 3, 4), QTime(8, 5, 3, 7));
+
+// A clock that stands still until the test moves it on.
+class SteppingClock final : public Clock
+{
+public:
+    QDateTime now() const override { return m_now; }
+    void advanceMs(qint64 ms) { m_now = m_now.addMSecs(ms); }
+
+private:
+    QDateTime m_now = kStart;
+};
 
 const QString kStamp = u"2026-03-04 08:05:03.007"_s;
 constexpr qint32 kLastMessageNumber = 40;
@@ -44,7 +54,7 @@ struct HandlerRig
     TQ8CStudentInfo &student(int index) { return *lesson.schoolClass.Students.Items(index); }
 
     SessionSettings settings;
-    const FixedClock &clock = kClock;
+    SteppingClock clock;
     std::atomic<qint32> msgCounter = kLastMessageNumber;
     TerminalRequestHandler handler{settings, clock, msgCounter};
     TestLesson lesson;
@@ -271,26 +281,44 @@ TEST(TerminalRequestHandler, StandbyAnswersTheStateWithTheStudentsPlace)
     rig.state.lock_pwd = u"1234"_s;
     rig.runMode = u"AllInOne"_s;
     rig.student(0).QuestionPos = 3;
-    TerminalResponse response = rig.handle(terminalRequest(u"standby"_s, u"1001"_s));
+    const RequestFields pad{.terminal = u"pad-1"_s};
+    ASSERT_EQ(rig.handle(terminalRequest(u"logon"_s, u"1001"_s, pad)).reply.cmd, u"logon_ok"_s);
+    TerminalResponse response = rig.handle(terminalRequest(u"standby"_s, u"1001"_s, pad));
     EXPECT_EQ(response.reply.cmd, u"lockhome"_s);
     EXPECT_EQ(response.reply.lock_pwd, u"1234"_s);
     EXPECT_EQ(response.reply.runmode, u"AllInOne"_s);
     EXPECT_EQ(response.reply.qno, u"3"_s);
     EXPECT_EQ(response.reply.qcount, u"3"_s);
     EXPECT_TRUE(response.reply.qid.isEmpty());
-    EXPECT_EQ(response.log, QStringList{u"回复standby class:12/student:1001 "_s + response.reply.ToText()});
+    // The lock password goes to the terminal, never to the log.
+    TQ8CMsg logged = response.reply;
+    logged.lock_pwd.clear();
+    EXPECT_EQ(response.log, QStringList{u"回复standby class:12/student:1001 "_s + logged.ToText()});
 
     // The current question's fields, with the state's parameter over its time limit.
     rig.runMode = u"OneByOne"_s;
     rig.lesson.sheet.Questions.SetCurrent(rig.lesson.sheet.Questions.Items(1));
-    response = rig.handle(terminalRequest(u"standby"_s, u"1001"_s));
+    response = rig.handle(terminalRequest(u"standby"_s, u"1001"_s, pad));
     EXPECT_EQ(response.reply.qid, u"52"_s);
     EXPECT_EQ(response.reply.qno, u"2"_s);
     EXPECT_EQ(response.reply.custom_param1, u"20"_s);
     rig.state.custom_param1 = u"讲解"_s;
-    response = rig.handle(terminalRequest(u"standby"_s, u"1001"_s));
+    response = rig.handle(terminalRequest(u"standby"_s, u"1001"_s, pad));
     EXPECT_EQ(response.reply.custom_param1, u"讲解"_s);
     EXPECT_EQ(response.reply.time_limit, u"20"_s);
+
+    // A terminal that has not logged on learns the command and the run mode, nothing more.
+    for (const QString &terminal : {QString(), u"pad-9"_s}) {
+        SCOPED_TRACE(terminal.toStdString());
+        response = rig.handle(terminalRequest(u"standby"_s, u"1002"_s, {.terminal = terminal}));
+        EXPECT_EQ(response.reply.cmd, u"lockhome"_s);
+        EXPECT_EQ(response.reply.runmode, u"OneByOne"_s);
+        EXPECT_EQ(response.reply.qcount, u"3"_s);
+        EXPECT_TRUE(response.reply.lock_pwd.isEmpty());
+        EXPECT_TRUE(response.reply.qid.isEmpty());
+        EXPECT_TRUE(response.reply.content_body.isEmpty());
+        EXPECT_TRUE(response.reply.custom_param1.isEmpty());
+    }
 }
 
 TEST(TerminalRequestHandler, ReceivedTextsThatAreNoRequestAreOnlyLogged)
@@ -299,26 +327,168 @@ TEST(TerminalRequestHandler, ReceivedTextsThatAreNoRequestAreOnlyLogged)
     {
         const char *name;
         QString text;
-        QStringList log; // each line starts so
+        QString errorLine; // starts so; empty: a request without command
     } cases[] = {
-        {"malformed between the tags", u"[Q8CMSG]{\"cmd\":[/Q8CMSG]"_s, {u"处理出错:nil Error: "_s}},
+        {"malformed between the tags", u"[Q8CMSG]{\"cmd\":[/Q8CMSG]"_s, u"处理出错:nil Error: "_s},
         {"without tags", u"{\"cmd\":\"logon\"}"_s, {}},
         {"empty", {}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         HandlerRig rig;
-        const TerminalResponse response = rig.handler.Respond(c.text, {}, rig.classroom());
-        EXPECT_TRUE(response.reply.cmd.isEmpty());
-        EXPECT_TRUE(response.readings.empty());
-        expectLog(response.log, c.log);
+        QString errorLine;
+        const std::optional<TQ8CMsg> request = TerminalRequestHandler::Parse(c.text, errorLine);
+        EXPECT_EQ(request.has_value(), c.errorLine.isEmpty());
+        EXPECT_TRUE(errorLine.startsWith(c.errorLine)) << errorLine.toStdString();
+        if (request) {
+            const TerminalResponse response = rig.handle(*request);
+            EXPECT_TRUE(response.reply.cmd.isEmpty());
+            EXPECT_TRUE(response.readings.empty());
+            EXPECT_TRUE(response.log.isEmpty());
+        }
     }
 
     HandlerRig rig;
-    const TerminalResponse logon =
-        rig.handler.Respond(terminalRequest(u"logon"_s, u"1001"_s).ToText(), {}, rig.classroom());
+    QString errorLine;
+    const std::optional<TQ8CMsg> request =
+        TerminalRequestHandler::Parse(terminalRequest(u"logon"_s, u"1001"_s).ToText(), errorLine);
+    ASSERT_TRUE(request.has_value());
+    const TerminalResponse logon = rig.handle(*request);
     EXPECT_EQ(logon.reply.cmd, u"logon_ok"_s);
     EXPECT_EQ(logon.reply.createTime, kStamp);
+}
+
+// Who may speak for a student: the terminal that logged on keeps the student while it is
+// heard from; another one gets in after the time-out or once the teacher released it.
+TEST(TerminalRequestHandler, ABoundStudentIsNotTakenOverWhileTheTerminalIsHeard)
+{
+    HandlerRig rig;
+    const auto logon = [&](const QString &terminal) {
+        return rig.handle(terminalRequest(u"logon"_s, u"1001"_s, {.terminal = terminal})).reply.cmd;
+    };
+    ASSERT_EQ(logon(u"pad-1"_s), u"logon_ok"_s);
+    const TerminalResponse stolen = rig.handle(terminalRequest(u"logon"_s, u"1001"_s, {.terminal = u"pad-x"_s}));
+    EXPECT_TRUE(stolen.reply.cmd.isEmpty());
+    EXPECT_TRUE(stolen.readings.empty());
+    expectLog(stolen.log, {u"登录被拒绝，该学生已在其他终端登录:class:12/student:1001 deviceId=pad-x"_s});
+    EXPECT_EQ(rig.student(0).TerminalId, u"pad-1"_s);
+    EXPECT_EQ(logon(u"pad-1"_s), u"logon_ok"_s) << "the bound terminal logs on again";
+
+    // Heard from just before the time-out: still bound.
+    rig.clock.advanceMs(TerminalRequestHandler::kBindingTimeoutMs - 1);
+    ASSERT_EQ(rig.handle(terminalRequest(u"standby"_s, u"1001"_s, {.terminal = u"pad-1"_s})).reply.cmd,
+              u"response"_s);
+    rig.clock.advanceMs(TerminalRequestHandler::kBindingTimeoutMs - 1);
+    EXPECT_TRUE(logon(u"pad-x"_s).isEmpty());
+    rig.clock.advanceMs(1);
+    EXPECT_EQ(logon(u"pad-x"_s), u"logon_ok"_s);
+    EXPECT_EQ(rig.handle(terminalRequest(u"answer"_s, u"1001"_s, {.terminal = u"pad-1"_s})).reply.cmd,
+              u"answer_failure"_s);
+
+    // Released by the teacher: the next terminal gets the student at once.
+    rig.student(0).TerminalId.clear();
+    EXPECT_EQ(logon(u"pad-2"_s), u"logon_ok"_s);
+}
+
+TEST(TerminalRequestHandler, WrongPasswordsMakeFurtherAttemptsWaitLongerAndLonger)
+{
+    HandlerRig rig;
+    const auto logon = [&](const QString &password) {
+        return rig.handle(terminalRequest(u"logon"_s, u"1003"_s, {.data = password, .terminal = u"pad-3"_s}));
+    };
+    for (int n = 0; n < TerminalRequestHandler::kFreePasswordAttempts; ++n)
+        expectLog(logon(u"guess"_s).log, {u"登录密码错误:"_s});
+    // Now even the right password waits a second, then two after the next wrong one.
+    const TerminalResponse refused = logon(u"secret"_s);
+    EXPECT_TRUE(refused.reply.cmd.isEmpty());
+    expectLog(refused.log, {u"登录密码错误次数过多，1秒后再试:class:12/student:1003 deviceId=pad-3"_s});
+    rig.clock.advanceMs(TerminalRequestHandler::kFirstPasswordDelayMs);
+    expectLog(logon(u"guess"_s).log, {u"登录密码错误:"_s});
+    rig.clock.advanceMs(TerminalRequestHandler::kFirstPasswordDelayMs);
+    EXPECT_TRUE(logon(u"secret"_s).reply.cmd.isEmpty());
+    rig.clock.advanceMs(TerminalRequestHandler::kFirstPasswordDelayMs);
+    EXPECT_EQ(logon(u"secret"_s).reply.cmd, u"logon_ok"_s);
+    // The right password starts the count afresh.
+    EXPECT_EQ(logon(u"secret"_s).reply.cmd, u"logon_ok"_s);
+    // The password never reaches the log.
+    EXPECT_FALSE(TerminalRequestHandler::LogText(terminalRequest(u"logon"_s, u"1003"_s, {.data = u"secret"_s}))
+                     .contains(u"secret"_s));
+}
+
+TEST(TerminalRequestHandler, ARetriedAnswerIsRepliedToButReadOnceWithinTheActivity)
+{
+    HandlerRig rig;
+    TQ8CMsg answer = terminalRequest(u"answer"_s, u"1001"_s, {.data = u"A"_s, .qid = u"51"_s, .terminal = u"pad-1"_s});
+    answer.msgid = u"17"_s;
+    TQ8CMsg comment = answer;
+    comment.cmd = u"comment"_s;
+    TQ8CMsg changed = answer;
+    changed.data = u"B"_s;
+    const struct
+    {
+        const char *name;
+        const TQ8CMsg &request;
+        bool read;
+    } sequence[] = {
+        {"first", answer, true},          {"retry", answer, false},
+        {"comment", comment, true},       {"comment retry", comment, false},
+        {"other answer", changed, true},  {"retry of the first again", answer, false},
+    };
+    for (const auto &step : sequence) {
+        SCOPED_TRACE(step.name);
+        const TerminalResponse response = rig.handle(step.request);
+        EXPECT_EQ(response.reply.cmd, u"answer_ok"_s);
+        EXPECT_EQ(response.readings.size(), step.read ? 1u : 0u);
+    }
+    // Another activity takes every answer afresh.
+    TQ8ExamActivity next;
+    ClassroomState classroom = rig.classroom();
+    classroom.activity = &next;
+    EXPECT_EQ(rig.handler.Handle(answer, {}, classroom).readings.size(), 1u);
+}
+
+// Nothing a terminal sends may reach the session as the teacher's remote (pod 0) or as a
+// status reply of the receiver (no pod, data starting 0xB1 0xB2).
+TEST(TerminalRequestHandler, NoReadingTakesTheShapeOfTheReceiversOwn)
+{
+    const QString status = u"\u00B1\u00B2\u00FF\u0001\u0002"_s;
+    const struct
+    {
+        const char *name;
+        TQ8CMsg request;
+    } cases[] = {
+        {"other command from a number", terminalRequest(u"hello"_s, {}, {.data = u"x"_s, .from = u"0"_s})},
+        {"other command from nobody", terminalRequest(u"hello"_s, {}, {.data = u"x"_s, .from = u" "_s})},
+        {"other command with status data", terminalRequest(u"hello"_s, {}, {.data = status, .from = u"pad"_s})},
+        {"standby with status data", terminalRequest(u"standby"_s, u"1002"_s, {.data = status})},
+        {"answer with status data", terminalRequest(u"answer"_s, u"1002"_s, {.data = status})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HandlerRig rig;
+        EXPECT_TRUE(readingsOf(rig.handle(c.request)).isEmpty());
+    }
+    HandlerRig rig;
+    EXPECT_EQ(readingsOf(rig.handle(terminalRequest(u"hello"_s, {}, {.data = u"x"_s, .from = u"pad"_s}))),
+              QStringList{u"pad|x"_s});
+}
+
+TEST(TerminalRequestHandler, TextsFromTerminalsAreCutBeforeTheyAreKeptOrLogged)
+{
+    HandlerRig rig;
+    const QString huge(30000, u'x');
+    TQ8CMsg logon = terminalRequest(u"logon"_s, u"1001"_s, {.terminal = huge});
+    logon.custom_param4 = huge;
+    const TerminalResponse response = rig.handle(logon);
+    ASSERT_EQ(response.reply.cmd, u"logon_ok"_s);
+    EXPECT_EQ(rig.student(0).TerminalId.size(), TerminalRequestHandler::kMaxTerminalTextChars);
+    EXPECT_EQ(rig.lesson.schoolClass.Students.Terminals.FindPageIndex(huge.left(64)), 0);
+    for (const QString &line : response.log)
+        EXPECT_LT(line.size(), 300);
+    TQ8CMsg answer = terminalRequest(u"answer"_s, u"1001"_s, {.data = huge, .terminal = huge});
+    answer.msgfrom += huge;
+    for (const QString &line : rig.handle(answer).log)
+        EXPECT_LT(line.size(), 1000);
 }
 
 } // namespace

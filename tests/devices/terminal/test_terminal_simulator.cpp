@@ -5,7 +5,8 @@
 #include "model/student_info.h"
 
 #include <QProcess>
-#include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -52,13 +53,12 @@ protected:
         ASSERT_TRUE(m_simulator.waitForStarted());
     }
 
-    int distinctReadings(const QString &data) const
+    // Readings of the data as the session counts them: a retry that reached it twice
+    // would count as a second press.
+    int readings(const QString &data) const
     {
-        QSet<QString> pods;
-        for (const QString &reading : m_readings)
-            if (reading.section(u'|', 1) == data)
-                pods.insert(reading.section(u'|', 0, 0));
-        return int(pods.size());
+        return int(std::count_if(m_readings.cbegin(), m_readings.cend(),
+                                 [&](const QString &reading) { return reading.section(u'|', 1) == data; }));
     }
 
     QString finish()
@@ -79,7 +79,7 @@ TEST_F(TerminalSimulator, SixtyTerminalsLogOnAnswerAndReceiveASlide)
 
     m_sheet.Questions.SetCurrent(m_sheet.Questions.Items(0));
     m_device.Write(QByteArray::fromHex("00B101010000000000"));
-    ASSERT_TRUE(waitUntil([this] { return distinctReadings(u"[qid=51][qno=1]AC"_s) == kTerminals; }, 60000));
+    ASSERT_TRUE(waitUntil([this] { return readings(u"[qid=51][qno=1]AC"_s) == kTerminals; }, 60000));
 
     PictureStream slide;
     slide.SheetId = m_sheet.Id;
@@ -89,6 +89,7 @@ TEST_F(TerminalSimulator, SixtyTerminalsLogOnAnswerAndReceiveASlide)
     m_device.QueueStream(slide.ToBytes(), PictureStream::Slide, true);
 
     const QString output = finish();
+    EXPECT_EQ(readings(u"[qid=51][qno=1]AC"_s), kTerminals);
     EXPECT_TRUE(output.contains(u"logged on: 60/60"_s)) << output.toStdString();
     EXPECT_TRUE(output.contains(u"answered: 60/60"_s));
     EXPECT_TRUE(output.contains(u"pictures: 60/60"_s));
@@ -104,8 +105,8 @@ TEST_F(TerminalSimulator, TerminalsOnTcpAnswerAndComment)
 
     const QString output = finish();
     EXPECT_TRUE(output.contains(u"commented: 60/60"_s)) << output.toStdString();
-    EXPECT_EQ(distinctReadings(u"[qid=52][qno=2]A"_s), kTerminals);
-    EXPECT_EQ(distinctReadings(u"[comment][qid=52][qno=2]nice"_s), kTerminals);
+    EXPECT_EQ(readings(u"[qid=52][qno=2]A"_s), kTerminals);
+    EXPECT_EQ(readings(u"[comment][qid=52][qno=2]nice"_s), kTerminals);
 }
 
 } // namespace

@@ -67,4 +67,36 @@ TEST(TerminalTcpServer, ListeningAgainGivesNoConnectionTheNumberOfAnEarlierOne)
     EXPECT_NE(opened[0], opened[1]);
 }
 
+// Peers that hold a place without taking part lose it: one silent for the idle time-out,
+// and one that lets the replies pile up unread.
+TEST(TerminalTcpServer, ClosesIdlePeersAndPeersThatDoNotRead)
+{
+    for (const int idleMs : {300, TerminalTcpServer::kIdleTimeoutMs}) {
+        const bool unreadReplies = idleMs != 300;
+        SCOPED_TRACE(unreadReplies ? "a peer that does not read" : "an idle peer");
+        TerminalTcpServer server(TerminalTcpServer::kMaxConnections, idleMs);
+        TerminalConnection opened;
+        bool closed = false;
+        QObject::connect(&server, &TerminalTcpServer::opened, [&](TerminalConnection connection) { opened = connection; });
+        QObject::connect(&server, &TerminalTcpServer::closed, [&](TerminalConnection) { closed = true; });
+        const quint16 port = freeServicePorts() + 1;
+        server.Listen(port);
+
+        QTcpSocket peer;
+        peer.setReadBufferSize(1); // reads nothing more once a byte waits
+        peer.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        ASSERT_TRUE(waitUntil([&] { return !opened.IsNone(); }));
+        const QByteArray line(64 * 1024, 'x');
+        for (int n = 0; unreadReplies && n < 1024 && !closed; ++n) {
+            server.Write(opened, line);
+            waitUntil([] { return false; }, 1);
+        }
+        EXPECT_TRUE(waitUntil([&] { return closed; }));
+        // The one that does not read does not notice either.
+        if (!unreadReplies) {
+            EXPECT_TRUE(waitUntil([&] { return peer.state() == QAbstractSocket::UnconnectedState; }));
+        }
+    }
+}
+
 } // namespace

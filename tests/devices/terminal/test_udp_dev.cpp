@@ -185,9 +185,11 @@ TEST_F(TerminalService, APasswordGuardsTheLogonAndOnlyTheLoggedOnTerminalAnswers
 TEST_F(TerminalService, StandbyAnswersTheStateAndResponseAfterAStop)
 {
     TestTerminal terminal(m_port);
+    const RequestFields pad{.terminal = u"pad-1"_s};
+    ASSERT_TRUE(exchange(terminal, terminalRequest(u"logon"_s, u"1001"_s, pad)));
     m_sheet.Questions.SetCurrent(m_sheet.Questions.Items(1));
     m_device.SendCommand(u"start"_s, {}, {});
-    std::optional<TQ8CMsg> reply = exchange(terminal, request(u"standby"_s, u"1001"_s));
+    std::optional<TQ8CMsg> reply = exchange(terminal, terminalRequest(u"standby"_s, u"1001"_s, pad));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->cmd, u"start"_s);
     EXPECT_EQ(reply->msgto, u"class:12/student:1001"_s);
@@ -199,7 +201,7 @@ TEST_F(TerminalService, StandbyAnswersTheStateAndResponseAfterAStop)
     // A stop clears the state's command.
     m_device.StateMsg.cmd.clear();
     m_device.RefreshState();
-    reply = exchange(terminal, request(u"standby"_s, u"1001"_s));
+    reply = exchange(terminal, terminalRequest(u"standby"_s, u"1001"_s, pad));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->cmd, u"response"_s);
 

@@ -208,8 +208,8 @@ TEST(UdpThreadSocket, DeliversDatagramsOnTheCreatingThread)
     QHostAddress peer;
     quint16 peerPort = 0;
     QThread *receivingThread = nullptr;
-    service.OnReceive = [&](const QByteArray &datagram, const QHostAddress &from, quint16 fromPort) {
-        received = datagram;
+    service.OnReceive = [&](QByteArrayView datagram, const QHostAddress &from, quint16 fromPort) {
+        received = datagram.toByteArray();
         peer = from;
         peerPort = fromPort;
         receivingThread = QThread::currentThread();

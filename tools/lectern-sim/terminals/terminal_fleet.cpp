@@ -80,6 +80,13 @@ TerminalFleet::TerminalFleet(FleetOptions options) : m_options(std::move(options
 
 TerminalFleet::~TerminalFleet() = default;
 
+// Every tablet of a class has an address of its own, and the service limits what one
+// address may send: on loopback each simulated one takes its own from 127.1.0.0/16.
+QHostAddress TerminalFleet::terminalAddress(int n)
+{
+    return QHostAddress((127u << 24) | (1u << 16) | quint32(n / 250) << 8 | quint32(n % 250 + 1));
+}
+
 void TerminalFleet::Start()
 {
     m_broadcasts = std::make_unique<QUdpSocket>();
@@ -88,11 +95,14 @@ void TerminalFleet::Start()
         throw LecternError(u"broadcast socket: "_s + m_broadcasts->errorString());
     QObject::connect(m_broadcasts.get(), &QUdpSocket::readyRead, this, [this] { receiveBroadcasts(); });
 
-    for (const auto &owned : m_terminals) {
-        SimulatedTerminal *terminal = owned.get();
+    for (size_t n = 0; n < m_terminals.size(); ++n) {
+        SimulatedTerminal *terminal = m_terminals[n].get();
+        const QHostAddress address = terminalAddress(int(n));
         if (m_options.tcp) {
             terminal->tcp = std::make_unique<QTcpSocket>();
             QTcpSocket *socket = terminal->tcp.get();
+            if (!socket->bind(address, 0))
+                throw LecternError(u"terminal socket: "_s + socket->errorString());
             QObject::connect(socket, &QTcpSocket::readyRead, this, [this, terminal, socket] {
                 while (socket->canReadLine())
                     receive(*terminal, socket->readLine().trimmed(), false);
@@ -101,7 +111,7 @@ void TerminalFleet::Start()
         } else {
             terminal->udp = std::make_unique<QUdpSocket>();
             QUdpSocket *socket = terminal->udp.get();
-            if (!socket->bind(QHostAddress(QHostAddress::LocalHost), 0))
+            if (!socket->bind(address, 0))
                 throw LecternError(u"terminal socket: "_s + socket->errorString());
             QObject::connect(socket, &QUdpSocket::readyRead, this, [this, terminal, socket] {
                 while (socket->hasPendingDatagrams())

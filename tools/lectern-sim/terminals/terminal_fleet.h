@@ -63,6 +63,8 @@ public:
     std::function<void()> OnDone;
 
 private:
+    // The loopback address the n-th terminal speaks from.
+    static QHostAddress terminalAddress(int n);
     void receiveBroadcasts();
     void receive(SimulatedTerminal &terminal, const QByteArray &bytes, bool lossy);
     void handle(SimulatedTerminal &terminal, const TQ8CMsg &message);
