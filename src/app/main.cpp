@@ -3,6 +3,7 @@
 #include "app/instance_guard.h"
 #include "app/main_controller.h"
 #include "app/program_folders.h"
+#include "app/restart.h"
 #include "app/sign_in_context.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_box_dialogs.h"
@@ -65,7 +66,7 @@ int main(int argc, char **argv)
     }
 
     SingleInstance instance(instanceName(state.ClassMode));
-    if (!instance.claim()) {
+    if (!instance.claim(Restart::takeOldCopyWait())) {
         if (!instance.errorString().isEmpty()) {
             dialogs->showMessage(InstanceGuard::kSystemErrorTitle,
                                  InstanceGuard::systemErrorText(instance.errorCode(), instance.errorString()),
