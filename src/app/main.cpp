@@ -79,6 +79,10 @@ int main(int argc, char **argv)
 
     QApplication::setApplicationDisplayName(ProgramInfo::kTitle);
     LocalSettings settings(paths.ConfPath(u".ini"_s));
+    if (const QString problem = settings.checkReadable(); !problem.isEmpty()) {
+        WriteLog(problem);
+        dialogs->showMessage(ProgramInfo::kTitle, problem, Dialogs::Icon::Warning);
+    }
     LoadCipherKeySettings(*settings.open());
     AnswerMedia::setProgramFolder(paths.ProgramFolder());
     DefaultUsbDevice receiver;
