@@ -10,8 +10,8 @@ const QString kStreamFormat = u"streamformat="_s;
 // "/name" or "-name", compared without regard to case.
 bool isSwitch(const QString &argument, const QString &name)
 {
-    return (argument.startsWith(u'/') || argument.startsWith(u'-')) &&
-           argument.mid(1).compare(name, Qt::CaseInsensitive) == 0;
+    return (argument.startsWith(u'/') || argument.startsWith(u'-'))
+           && argument.mid(1).compare(name, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace

@@ -166,7 +166,8 @@ void MainController::switchToDebug()
     const DebugSwitch debugSwitch(DebugSwitch::servers(*m_settings.open()));
     const QString current = m_signIn.webServer;
     const auto choice = debugSwitch.interpret(
-        m_dialogs.askText(DebugSwitch::kTitle, debugSwitch.prompt(current), debugSwitch.preselected(current)), current);
+        m_dialogs.askText(DebugSwitch::kTitle, debugSwitch.prompt(current), debugSwitch.preselected(current)),
+        current);
     if (!choice)
         return;
     if (choice->enableScriptDebugging) {

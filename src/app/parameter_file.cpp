@@ -21,8 +21,8 @@ namespace {
 const QByteArray kLineBreak = QByteArrayLiteral("\r\n");
 
 // The entries the launchers and the program's own restart write.
-const QStringList kKnownNames {u"SID"_s,  u"WebServer"_s,   u"IsapiServer"_s, u"Server"_s, u"User"_s,
-                               u"Pass"_s, u"IEProcessId"_s, u"IEThreadId"_s,  u"IEHwnd"_s};
+const QStringList kKnownNames{u"SID"_s,  u"WebServer"_s,   u"IsapiServer"_s, u"Server"_s, u"User"_s,
+                              u"Pass"_s, u"IEProcessId"_s, u"IEThreadId"_s,  u"IEHwnd"_s};
 
 quint16 fileKey(const QString &path)
 {
@@ -37,13 +37,10 @@ std::optional<QByteArray> readSmallRegularFile(const QString &path)
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return std::nullopt;
-    struct stat status
-    {
-    };
+    struct stat status{};
     QFile file;
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size > ParameterFile::kMaxFileBytes ||
-        !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > ParameterFile::kMaxFileBytes
+        || !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
         return std::nullopt;
     }
@@ -84,9 +81,9 @@ void write(const QString &path, const Entries &entries)
     const QByteArray scrambled = Scramble(lines.join(kLineBreak), fileKey(path));
 
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(scrambled) == scrambled.size() && file.commit();
+    const bool written = file.open(QIODevice::WriteOnly)
+                         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                         && file.write(scrambled) == scrambled.size() && file.commit();
     if (!written)
         throw LecternError(u"无法写入参数文件：\r\n"_s + path);
 }
@@ -105,7 +102,7 @@ std::optional<Entries> take(const QString &path, const QStringList &handOverFold
         if (equals > 0)
             entries.append({text.left(equals), text.mid(equals + 1)});
     }
-    if (namesKnownEntry(entries) || liesDirectlyIn(path, handOverFolders + QStringList {QDir::tempPath()}))
+    if (namesKnownEntry(entries) || liesDirectlyIn(path, handOverFolders + QStringList{QDir::tempPath()}))
         QFile::remove(path);
     return entries;
 }

@@ -27,7 +27,7 @@ QStringList arguments(const ProgramPaths &paths, Mode mode)
     // The parameter file lies beside the program unless that folder is read-only.
     const QString file = paths.defaultParameterFile();
     const bool besideProgram = QFileInfo(file).absolutePath() + u'/' == paths.ProgramFolder();
-    QStringList arguments {u"parfile="_s + (besideProgram ? QFileInfo(file).fileName() : file)};
+    QStringList arguments{u"parfile="_s + (besideProgram ? QFileInfo(file).fileName() : file)};
     if (mode == ClassMode)
         arguments.append(u"classmode"_s);
     return arguments;

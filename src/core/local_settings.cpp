@@ -58,13 +58,13 @@ class DetachedIniFile final : public IniFile
 {
 public:
     QString ReadString(const QString &, const QString &, const QString &defaultValue) override { return defaultValue; }
-    void WriteString(const QString &, const QString &, const QString &) override { }
+    void WriteString(const QString &, const QString &, const QString &) override {}
     QStringList ReadSection(const QString &) override { return {}; }
     QStringList ReadSections() override { return {}; }
     QStringList ReadSectionValues(const QString &) override { return {}; }
-    void EraseSection(const QString &) override { }
-    void DeleteKey(const QString &, const QString &) override { }
-    void UpdateFile() override { }
+    void EraseSection(const QString &) override {}
+    void DeleteKey(const QString &, const QString &) override {}
+    void UpdateFile() override {}
 };
 
 } // namespace
@@ -153,8 +153,7 @@ void LocalSettings::LoadSessionSettings()
     s.udpPkgSize = f.ReadInteger(kSession, u"Q8C_UDPPkgSize"_s, defaults.udpPkgSize);
     s.udpPkgDelayMs = f.ReadInteger(kSession, u"Q8C_UDPPkgDelay"_s, defaults.udpPkgDelayMs);
     s.udpRepeatDelayMs = f.ReadInteger(kSession, u"Q8C_UDPRepeatDelay"_s, defaults.udpRepeatDelayMs);
-    s.udpIdleRepeatDelayCycle =
-        f.ReadInteger(kSession, u"Q8C_UDPIdleRepeatDelayCycle"_s, defaults.udpIdleRepeatDelayCycle);
+    s.udpIdleRepeatDelayCycle = f.ReadInteger(kSession, u"Q8C_UDPIdleRepeatDelayCycle"_s, defaults.udpIdleRepeatDelayCycle);
     s.udpBroadcastAddress = f.ReadString(kSession, u"Q8C_UDPBroadcastAddress"_s, defaults.udpBroadcastAddress);
     s.udpAutoReBroadcast = f.ReadBool(kSession, u"Q8C_UDPAutoReBroadcast"_s, defaults.udpAutoReBroadcast);
     s.useDebug = f.ReadBool(kSession, u"Q8C_UseDebug"_s, defaults.useDebug);

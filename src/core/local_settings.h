@@ -81,7 +81,7 @@ public:
     static constexpr int kLastDevActiveId = 255;
 
     LocalSettings() = default;
-    explicit LocalSettings(QString filePath) : m_filePath(std::move(filePath)) { }
+    explicit LocalSettings(QString filePath) : m_filePath(std::move(filePath)) {}
 
     const QString &filePath() const { return m_filePath; }
     void setFilePath(const QString &filePath) { m_filePath = filePath; }

@@ -25,16 +25,14 @@ constexpr int kMaxRequestBytes = 16;
 QString instanceToken(const QString &instanceName)
 {
     const QByteArray key = instanceName.toUtf8() + '#' + QByteArray::number(getuid());
-    return u"lectern-"_s +
-           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+    return u"lectern-"_s
+           + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
 }
 
 // A real folder (no link) of this user that nobody else may enter or write.
 bool isPrivateFolder(const QString &path)
 {
-    struct stat status
-    {
-    };
+    struct stat status{};
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return false;
     return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
@@ -54,11 +52,9 @@ QString SingleInstance::privateFolder()
         return runtime + u'/';
     const QString cache = cacheFolder();
     const QByteArray encoded = QFile::encodeName(cache);
-    struct stat status
-    {
-    };
-    if (QDir().mkpath(cache) && ::lstat(encoded.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
-        status.st_uid == ::geteuid())
+    struct stat status{};
+    if (QDir().mkpath(cache) && ::lstat(encoded.constData(), &status) == 0 && S_ISDIR(status.st_mode)
+        && status.st_uid == ::geteuid())
         ::chmod(encoded.constData(), S_IRWXU);
     return isPrivateFolder(cache) ? cache + u'/' : QString();
 }
@@ -91,8 +87,7 @@ bool SingleInstance::claim(int waitMs)
     if (!m_lock->tryLock(waitMs)) {
         if (m_lock->error() != QLockFile::LockFailedError) {
             m_errorCode = errno;
-            m_error =
-                m_errorCode != 0 ? QString::fromLocal8Bit(std::strerror(m_errorCode)) : u"无法创建 "_s + m_lockPath;
+            m_error = m_errorCode != 0 ? QString::fromLocal8Bit(std::strerror(m_errorCode)) : u"无法创建 "_s + m_lockPath;
         }
         m_lock.reset();
         return false;

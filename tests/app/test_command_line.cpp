@@ -34,20 +34,20 @@ TEST_P(CommandLineTest, Parses)
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
-    testing::Values(CommandLineCase {{}, {}, false, false, false},
-                    CommandLineCase {{u"/parfile=/tmp/a.tmp"_s}, u"/tmp/a.tmp"_s, true, false, false},
-                    CommandLineCase {{u"parfile= a.auparam "_s}, u"a.auparam"_s, true, false, false},
-                    CommandLineCase {{u"-PARFILE=b"_s, u"/classmode"_s}, u"b"_s, true, true, false},
-                    CommandLineCase {{u"parfile=x"_s, u"ClassMode"_s}, u"x"_s, true, true, false},
+    testing::Values(CommandLineCase{{}, {}, false, false, false},
+                    CommandLineCase{{u"/parfile=/tmp/a.tmp"_s}, u"/tmp/a.tmp"_s, true, false, false},
+                    CommandLineCase{{u"parfile= a.auparam "_s}, u"a.auparam"_s, true, false, false},
+                    CommandLineCase{{u"-PARFILE=b"_s, u"/classmode"_s}, u"b"_s, true, true, false},
+                    CommandLineCase{{u"parfile=x"_s, u"ClassMode"_s}, u"x"_s, true, true, false},
                     // A bare first argument is the file as it stands, untrimmed.
-                    CommandLineCase {{u" some file"_s}, u" some file"_s, false, false, false},
-                    CommandLineCase {{u"x"_s, u"-show_podmenu"_s}, u"x"_s, false, false, true},
-                    CommandLineCase {{u"x"_s, u"show_podmenu"_s}, u"x"_s, false, false, false},
+                    CommandLineCase{{u" some file"_s}, u" some file"_s, false, false, false},
+                    CommandLineCase{{u"x"_s, u"-show_podmenu"_s}, u"x"_s, false, false, true},
+                    CommandLineCase{{u"x"_s, u"show_podmenu"_s}, u"x"_s, false, false, false},
                     // A switch in first place names no file.
-                    CommandLineCase {{u"classmode"_s}, {}, false, true, false},
-                    CommandLineCase {{u"/ClassMode"_s, u"x"_s}, {}, false, true, false},
-                    CommandLineCase {{u"-show_podmenu"_s}, {}, false, false, true},
-                    CommandLineCase {{u"StreamFormat=zip"_s}, {}, false, false, false}));
+                    CommandLineCase{{u"classmode"_s}, {}, false, true, false},
+                    CommandLineCase{{u"/ClassMode"_s, u"x"_s}, {}, false, true, false},
+                    CommandLineCase{{u"-show_podmenu"_s}, {}, false, false, true},
+                    CommandLineCase{{u"StreamFormat=zip"_s}, {}, false, false, false}));
 
 TEST(CommandLine, StreamFormatInAnyCase)
 {

@@ -54,7 +54,7 @@ protected:
     QTemporaryDir m_dir;
     ProgramPaths m_paths;
     CommandLine m_commandLine;
-    TestLog m_log {m_paths.logFile()};
+    TestLog m_log{m_paths.logFile()};
     LocalSettings m_settings;
     AppState m_state;
     SignInContext m_signIn;
@@ -79,8 +79,8 @@ TEST_F(MainControllerTest, StartWritesTheSeparatorAndTheStartLine)
 {
     MainController &controller = controllerFor({});
     controller.FormCreate();
-    EXPECT_EQ(logTexts(), (QStringList {u"-------------------------------------------"_s,
-                                        u"晨曦学堂系统启动...晨曦学堂 (LX 3.1.2.521)"_s}));
+    EXPECT_EQ(logTexts(), (QStringList{u"-------------------------------------------"_s,
+                                       u"晨曦学堂系统启动...晨曦学堂 (LX 3.1.2.521)"_s}));
     EXPECT_EQ(m_state.StartState, AppState::kStartInit);
 }
 
@@ -113,14 +113,14 @@ TEST_F(MainControllerTest, MissingNamedFileIsShownAndStartGoesOn)
     MainController &controller = controllerFor({u"parfile=nothere.auparam"_s});
     controller.TimerAppStart();
     QCoreApplication::processEvents();
-    EXPECT_EQ(m_dialogs.shown, QStringList {u"参数文件未找到\r\n"_s + m_paths.ProgramFolder() + u"nothere.auparam"_s});
+    EXPECT_EQ(m_dialogs.shown, QStringList{u"参数文件未找到\r\n"_s + m_paths.ProgramFolder() + u"nothere.auparam"_s});
     EXPECT_EQ(m_startPages, 1);
     EXPECT_TRUE(logTexts().join(u"\n"_s).contains(u"程序错误：参数文件未找到"_s));
 }
 
 TEST_F(MainControllerTest, DefaultParameterFileIsReadWithoutAFileArgument)
 {
-    const QList<QStringList> commandLines {{}, {u"classmode"_s}, {u"/ClassMode"_s}, {u"StreamFormat=zip"_s}};
+    const QList<QStringList> commandLines{{}, {u"classmode"_s}, {u"/ClassMode"_s}, {u"StreamFormat=zip"_s}};
     for (const QStringList &arguments : commandLines) {
         ParameterFile::write(m_paths.defaultParameterFile(), {{u"Server"_s, u"db:8661"_s}});
         m_signIn.logonDatabase.clear();
@@ -151,7 +151,7 @@ TEST_F(MainControllerTest, LeavingAsksOnlyASignedInTeacher)
     m_state.SignedIn = true;
     m_dialogs.confirmAnswer = false;
     EXPECT_FALSE(controller.FormCloseQuery());
-    EXPECT_EQ(m_dialogs.asked, QStringList {u"确定要退出晨曦学堂吗？"_s});
+    EXPECT_EQ(m_dialogs.asked, QStringList{u"确定要退出晨曦学堂吗？"_s});
 
     // Online with results not yet uploaded, the upload offer decides instead.
     controller.startHooks.databaseConnected = [] { return true; };
@@ -178,6 +178,6 @@ TEST_F(MainControllerTest, EndingSequenceRunsInOrder)
     controller.shutdownHooks.stopSyncThread = [&] { steps.append(u"sync"_s); };
     controller.shutdown();
     controller.shutdown();
-    EXPECT_EQ(steps, (QStringList {u"portal"_s, u"podmenu"_s, u"receiver"_s, u"signout"_s, u"sync"_s, u"receiver"_s}));
+    EXPECT_EQ(steps, (QStringList{u"portal"_s, u"podmenu"_s, u"receiver"_s, u"signout"_s, u"sync"_s, u"receiver"_s}));
     EXPECT_EQ(logTexts().last(), u"晨曦学堂系统退出."_s);
 }

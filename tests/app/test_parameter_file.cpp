@@ -34,8 +34,7 @@ TEST(ParameterFile, LauncherFileIsReadAppliedInOrderAndDeleted)
     const QString path = dir.path() + u"/a.tmp"_s;
     const QByteArray pass = Scramble(Gbk::encode(u"秘密pw"_s), 31415);
     writeLauncherFile(path, "SID=s-1\r\nWebServer=http://portal.school\r\nIEHwnd=77\r\nIsapiServer=\r\n"
-                            "Server=db.school:8661\r\nUser=zhang\r\nPass=" +
-                                pass);
+                            "Server=db.school:8661\r\nUser=zhang\r\nPass=" + pass);
 
     const ParameterFile::Entries entries = ParameterFile::take(path, {}).value();
     EXPECT_FALSE(QFileInfo::exists(path));
@@ -43,7 +42,7 @@ TEST(ParameterFile, LauncherFileIsReadAppliedInOrderAndDeleted)
     SignInContext context;
     context.isapiServer = u"kept"_s;
     EXPECT_EQ(applyLaunchParameters(entries, context),
-              (QStringList {u"SID"_s, u"WebServer"_s, u"Server"_s, u"User"_s}));
+              (QStringList{u"SID"_s, u"WebServer"_s, u"Server"_s, u"User"_s}));
     EXPECT_EQ(context.sessionId, u"s-1"_s);
     EXPECT_TRUE(context.startedFromWebPortal);
     EXPECT_EQ(context.webServer, u"http://portal.school"_s);
@@ -134,14 +133,14 @@ TEST(Restart, HandsOverTheSignInThroughTheDefaultFile)
     QStringList names;
     for (const auto &entry : entries)
         names.append(entry.first);
-    EXPECT_EQ(names, (QStringList {u"SID"_s, u"WebServer"_s, u"Server"_s, u"User"_s, u"Pass"_s}));
+    EXPECT_EQ(names, (QStringList{u"SID"_s, u"WebServer"_s, u"Server"_s, u"User"_s, u"Pass"_s}));
     EXPECT_TRUE(ParameterFile::value(entries, u"SID"_s).isEmpty());
     EXPECT_EQ(ParameterFile::value(Restart::parameters(context, true), u"SID"_s), u"s-9"_s);
     EXPECT_EQ(ParameterFile::unscramblePassword(ParameterFile::value(entries, u"Pass"_s)), u"pw"_s);
 
     QTemporaryDir dir;
     const ProgramPaths paths(dir.path() + u"/lectern"_s, dir.path());
-    EXPECT_EQ(Restart::arguments(paths, Restart::Normal), QStringList {u"parfile=lectern.auparam"_s});
+    EXPECT_EQ(Restart::arguments(paths, Restart::Normal), QStringList{u"parfile=lectern.auparam"_s});
     EXPECT_EQ(Restart::arguments(paths, Restart::ClassMode),
-              (QStringList {u"parfile=lectern.auparam"_s, u"classmode"_s}));
+              (QStringList{u"parfile=lectern.auparam"_s, u"classmode"_s}));
 }

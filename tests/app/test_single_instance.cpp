@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLockFile>
-#include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -147,12 +146,9 @@ TEST(SingleInstance, LockLivesInAFolderOnlyThisUserCanEnter)
 
 TEST(SingleInstance, LockOfACopyThatCrashedIsTakenOver)
 {
-    QProcess ended;
-    ended.start(u"true"_s);
-    ASSERT_TRUE(ended.waitForFinished());
-    const qint64 deadPid = ended.processId() ? ended.processId() : 999'999'999;
+    constexpr qint64 kDeadPid = 999'999'999; // above the kernel's largest process id
     const QString name = uniqueName();
-    plantLock(SingleInstance::privateFolder() + SingleInstance::lockFileName(name), deadPid,
+    plantLock(SingleInstance::privateFolder() + SingleInstance::lockFileName(name), kDeadPid,
               QCoreApplication::applicationName().toUtf8());
 
     SingleInstance next(name);
@@ -191,13 +187,13 @@ TEST(InstanceGuard, SecondCopyDeletesItsParameterFileAndTellsTheTeacher)
     parameterFile.close();
 
     ScriptedDialogs dialogs;
-    const int answer =
-        whileServing([&] { return InstanceGuard::refuseSecondCopy(second, CommandLine::parse({}), paths, dialogs); });
+    const int answer = whileServing(
+        [&] { return InstanceGuard::refuseSecondCopy(second, CommandLine::parse({}), paths, dialogs); });
     EXPECT_EQ(answer, SingleInstance::ActivateAnswer);
     EXPECT_FALSE(QFile::exists(paths.defaultParameterFile()));
-    EXPECT_EQ(dialogs.shownTitles, QStringList {u"请不要重复启动晨曦学堂"_s});
+    EXPECT_EQ(dialogs.shownTitles, QStringList{u"请不要重复启动晨曦学堂"_s});
     EXPECT_EQ(dialogs.shown,
-              QStringList {u"您已经在本机启动了晨曦学堂，请确认\r\n\r\n关闭此对话框后将自动切换到已启动的晨曦学堂"_s});
+              QStringList{u"您已经在本机启动了晨曦学堂，请确认\r\n\r\n关闭此对话框后将自动切换到已启动的晨曦学堂"_s});
 
     // Asked for the teacher remote menu, the copy shows no message.
     dialogs.shown.clear();

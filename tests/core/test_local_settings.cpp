@@ -139,8 +139,8 @@ TEST_F(LocalSettingsTest, LockPasswordIsStoredScrambledAndOlderPlainValuesStillR
 
 TEST(DevActiveId, StepsThrough21To255)
 {
-    const std::pair<int, int> cases[] = {{0, 21},   {21, 22},  {100, 101}, {254, 255},
-                                         {255, 21}, {256, 21}, {-5, 21},   {20, 21}};
+    const std::pair<int, int> cases[] = {{0, 21}, {21, 22}, {100, 101}, {254, 255}, {255, 21}, {256, 21},
+                                         {-5, 21}, {20, 21}};
     for (const auto &[current, next] : cases)
         EXPECT_EQ(LocalSettings::nextDevActiveId(current), next) << current;
 }
