@@ -11,9 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = writeInputFile(QStringLiteral("lectern.par"), data, size);
     if (path.isEmpty())
         return 0;
-    const ParameterFile::Entries entries = ParameterFile::take(path);
+    const std::optional<ParameterFile::Entries> entries = ParameterFile::take(path, {});
+    if (!entries)
+        return 0;
     SignInContext context;
-    applyLaunchParameters(entries, context);
-    wantsSignIn(entries);
+    applyLaunchParameters(*entries, context);
+    wantsSignIn(*entries);
     return 0;
 }

@@ -19,15 +19,19 @@ bool isSwitch(const QString &argument, const QString &name)
 CommandLine CommandLine::parse(const QStringList &arguments)
 {
     CommandLine line;
-    if (!arguments.isEmpty())
-        line.firstArgument = arguments.first();
     for (const QString &argument : arguments) {
+        bool recognised = true;
         if (isSwitch(argument, u"classmode"_s) || argument.toLower() == u"classmode"_s)
             line.classMode = true;
-        if (isSwitch(argument, u"show_podmenu"_s))
+        else if (isSwitch(argument, u"show_podmenu"_s))
             line.showPodMenu = true;
-        if (argument.startsWith(kStreamFormat, Qt::CaseInsensitive))
+        else if (argument.startsWith(kStreamFormat, Qt::CaseInsensitive))
             line.streamFormat = argument.mid(kStreamFormat.size());
+        else
+            recognised = false;
+        // A switch in first place is no file name: the default parameter file applies then.
+        if (&argument == &arguments.first() && !recognised)
+            line.firstArgument = argument;
     }
     return line;
 }

@@ -6,7 +6,8 @@
 // What the program was told on its command line (the arguments after the program path).
 struct CommandLine
 {
-    // The first argument: "parfile=" + path anywhere in it, or a bare parameter file path.
+    // The first argument unless it is one of the switches below: "parfile=" + path anywhere
+    // in it, or a bare parameter file path.
     QString firstArgument;
     bool classMode = false;
     bool showPodMenu = false;

@@ -3,6 +3,7 @@
 #include "app/instance_guard.h"
 #include "app/main_controller.h"
 #include "app/program_folders.h"
+#include "app/restart.h"
 #include "app/sign_in_context.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_box_dialogs.h"
@@ -66,7 +67,7 @@ int main(int argc, char **argv)
     }
 
     SingleInstance instance(instanceName(state.ClassMode));
-    if (!instance.claim()) {
+    if (!instance.claim(Restart::takeOldCopyWait())) {
         if (!instance.errorString().isEmpty()) {
             dialogs->showMessage(InstanceGuard::kSystemErrorTitle,
                                  InstanceGuard::systemErrorText(instance.errorCode(), instance.errorString()),
@@ -79,6 +80,10 @@ int main(int argc, char **argv)
 
     QApplication::setApplicationDisplayName(ProgramInfo::kTitle);
     LocalSettings settings(paths.ConfPath(u".ini"_s));
+    if (const QString problem = settings.checkReadable(); !problem.isEmpty()) {
+        WriteLog(problem);
+        dialogs->showMessage(ProgramInfo::kTitle, problem, Dialogs::Icon::Warning);
+    }
     LoadCipherKeySettings(*settings.open());
     AnswerMedia::setProgramFolder(paths.ProgramFolder());
     QuestionMediaFolders::allowProgramFolders();

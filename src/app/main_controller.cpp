@@ -77,16 +77,17 @@ void MainController::TimerAppStart()
         return;
     if (startHooks.createBrowsers)
         startHooks.createBrowsers();
+    bool startPagePosted = false;
     try {
-        readParameterFile();
+        startPagePosted = readParameterFile();
     } catch (const LecternError &error) {
         showError(error.text());
     }
-    if (!m_terminating && !databaseConnected())
+    if (!startPagePosted && !m_terminating && !databaseConnected())
         postStartPage();
 }
 
-void MainController::readParameterFile()
+bool MainController::readParameterFile()
 {
     QString path = m_paths.defaultParameterFile();
     if (m_commandLine.namesParameterFile()) {
@@ -98,19 +99,25 @@ void MainController::readParameterFile()
         }
     }
     if (!QFileInfo::exists(path))
-        return;
+        return false;
 
-    const ParameterFile::Entries entries = ParameterFile::take(path);
-    const QStringList applied = applyLaunchParameters(entries, m_signIn);
+    const std::optional<ParameterFile::Entries> entries =
+        ParameterFile::take(path, {m_paths.ProgramFolder(), m_paths.writableFolder()});
+    if (!entries) {
+        WriteLog(u"未读取参数文件（不是 %1 字节以内的普通文件）："_s.arg(ParameterFile::kMaxFileBytes) + path);
+        return false;
+    }
+    const QStringList applied = applyLaunchParameters(*entries, m_signIn);
     WriteLog(u"读取参数文件 "_s + path + u"，应用："_s + (applied.isEmpty() ? u"无"_s : applied.join(u", "_s)));
-    if (!wantsSignIn(entries))
-        return;
+    if (!wantsSignIn(*entries))
+        return false;
     if (startHooks.signIn && !startHooks.signIn(m_signIn)) {
         m_terminating = true;
         emit quitRequested();
-        return;
+        return false;
     }
     postStartPage();
+    return true;
 }
 
 bool MainController::FormCloseQuery()

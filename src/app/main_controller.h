@@ -43,8 +43,9 @@ public:
     void FormCreate();
     // The start timer's one tick.
     void TimerAppStart();
-    // Reads, applies and deletes the parameter file; signs in when it names a teacher.
-    void readParameterFile();
+    // Reads, applies and deletes the parameter file; signs in when it names a teacher and
+    // then shows the start page. Answers whether it did show the start page.
+    bool readParameterFile();
     // Asked when the window is about to close; false keeps the program open.
     bool FormCloseQuery();
     // The ending sequence after the window agreed to close.

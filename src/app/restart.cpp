@@ -33,10 +33,23 @@ QStringList arguments(const ProgramPaths &paths, Mode mode)
     return arguments;
 }
 
+int takeOldCopyWait()
+{
+    const bool restarted = qEnvironmentVariableIsSet(kRestartedVariable);
+    qunsetenv(kRestartedVariable);
+    return restarted ? kOldCopyWaitMs : 0;
+}
+
 void RestartWithParameters(Mode mode, const ProgramPaths &paths, const SignInContext &context, bool keepSessionId)
 {
     ParameterFile::write(paths.defaultParameterFile(), parameters(context, keepSessionId));
-    if (!QProcess::startDetached(paths.programFile(), arguments(paths, mode)))
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kRestartedVariable), u"1"_s);
+    QProcess process;
+    process.setProgram(paths.programFile());
+    process.setArguments(arguments(paths, mode));
+    process.setProcessEnvironment(environment);
+    if (!process.startDetached())
         throw LecternError(u"无法重新启动程序：\r\n"_s + paths.programFile());
 }
 

@@ -5,6 +5,7 @@
 #include "core/gbk.h"
 #include "core/text_ini_file.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
@@ -59,10 +60,44 @@ void writeAutoLogin(IniFile &ini, const AutoLoginSettings &autoLogin)
     ini.WriteString(kAutoLogin, u"AutoLoginPass"_s, autoLogin.scrambledPassword);
 }
 
+// The settings of a run whose file cannot be read: every read gives its default (the
+// value in force), every write is left out.
+class DetachedIniFile final : public IniFile
+{
+public:
+    QString ReadString(const QString &, const QString &, const QString &defaultValue) override { return defaultValue; }
+    void WriteString(const QString &, const QString &, const QString &) override {}
+    QStringList ReadSection(const QString &) override { return {}; }
+    QStringList ReadSections() override { return {}; }
+    QStringList ReadSectionValues(const QString &) override { return {}; }
+    void EraseSection(const QString &) override {}
+    void DeleteKey(const QString &, const QString &) override {}
+    void UpdateFile() override {}
+};
+
 } // namespace
+
+QString LocalSettings::checkReadable()
+{
+    const QFileInfo info(m_filePath);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    QString reason;
+    QFile file(m_filePath);
+    if (!info.isFile())
+        reason = u"不是普通文件"_s;
+    else if (!file.open(QIODevice::ReadOnly))
+        reason = file.errorString();
+    if (reason.isEmpty())
+        return {};
+    m_detached = true;
+    return u"无法读取配置文件：%1\r\n（%2）\r\n本次运行使用默认设置，更改的设置不会保存。"_s.arg(m_filePath, reason);
+}
 
 std::unique_ptr<IniFile> LocalSettings::open() const
 {
+    if (m_detached)
+        return std::make_unique<DetachedIniFile>();
     auto ini = std::make_unique<TextIniFile>(m_filePath);
     ini->setOwnerOnly(true);
     return ini;

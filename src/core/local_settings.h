@@ -117,9 +117,16 @@ public:
     QString ReadUserTeachPros();
     void WriteUserTeachPros(const QString &profile);
 
+    // Checks once, at start, that an existing settings file can be read. When it cannot
+    // (another account's file, a folder in its place), the settings live only in memory
+    // for this run: reads give the values in force, writes are left out. Answers the
+    // message for the teacher then; empty when the file is readable or missing.
+    QString checkReadable();
+
     // A settings file with owner-only permissions: it carries passwords.
     std::unique_ptr<IniFile> open() const;
 
 private:
     QString m_filePath;
+    bool m_detached = false;
 };

@@ -2,10 +2,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,23 +29,62 @@ QString instanceToken(const QString &instanceName)
            + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
 }
 
+// A real folder (no link) of this user that nobody else may enter or write.
+bool isPrivateFolder(const QString &path)
+{
+    struct stat status{};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+QString cacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/lectern-run"_s;
+}
+
 } // namespace
+
+QString SingleInstance::privateFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (isPrivateFolder(runtime))
+        return runtime + u'/';
+    const QString cache = cacheFolder();
+    const QByteArray encoded = QFile::encodeName(cache);
+    struct stat status{};
+    if (QDir().mkpath(cache) && ::lstat(encoded.constData(), &status) == 0 && S_ISDIR(status.st_mode)
+        && status.st_uid == ::geteuid())
+        ::chmod(encoded.constData(), S_IRWXU);
+    return isPrivateFolder(cache) ? cache + u'/' : QString();
+}
+
+QString SingleInstance::lockFileName(const QString &instanceName)
+{
+    return instanceToken(instanceName) + u".lock"_s;
+}
 
 SingleInstance::SingleInstance(const QString &instanceName, QObject *parent)
     : QObject(parent),
-      m_socketName(instanceToken(instanceName)),
-      m_lockPath(QDir::tempPath() + u'/' + m_socketName + u".lock"_s)
+      m_folder(privateFolder()),
+      m_socketPath(m_folder + instanceToken(instanceName) + u".socket"_s),
+      m_lockPath(m_folder + lockFileName(instanceName))
 {
 }
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::claim()
+bool SingleInstance::claim(int waitMs)
 {
+    if (m_folder.isEmpty()) {
+        m_errorCode = EPERM;
+        m_error = u"没有只属于本用户的运行文件夹（XDG_RUNTIME_DIR 或 "_s + cacheFolder() + u"）"_s;
+        return false;
+    }
     m_lock = std::make_unique<QLockFile>(m_lockPath);
     m_lock->setStaleLockTime(0); // stale only when its process is gone, never by age
     errno = 0;
-    if (!m_lock->tryLock(0)) {
+    if (!m_lock->tryLock(waitMs)) {
         if (m_lock->error() != QLockFile::LockFailedError) {
             m_errorCode = errno;
             m_error = m_errorCode != 0 ? QString::fromLocal8Bit(std::strerror(m_errorCode)) : u"无法创建 "_s + m_lockPath;
@@ -50,10 +92,10 @@ bool SingleInstance::claim()
         m_lock.reset();
         return false;
     }
-    QLocalServer::removeServer(m_socketName); // left over by a copy that crashed
+    QLocalServer::removeServer(m_socketPath); // left over by a copy that crashed
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_socketName)) {
+    if (!m_server->listen(m_socketPath)) {
         m_error = m_server->errorString();
         return true; // this copy runs; only the hand-shake is unavailable
     }
@@ -88,8 +130,10 @@ void SingleInstance::serveConnection()
 
 int SingleInstance::notifyRunningCopy(Code code, int timeoutMs)
 {
+    if (m_folder.isEmpty())
+        return 0;
     QLocalSocket socket;
-    socket.connectToServer(m_socketName);
+    socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(timeoutMs))
         return 0;
     socket.write(QByteArray::number(int(code)) + '\n');

@@ -11,7 +11,9 @@ class QLockFile;
 
 // Keeps one running copy per instance name and carries the hand-shake between a new
 // copy and the running one. The lock lives as long as this object; the running copy
-// answers on a local socket that only the same user may open.
+// answers on a local socket that only the same user may open. Lock and socket lie in a
+// folder only this user can enter, so another account can neither hold the name nor
+// take the socket; a lock left by a copy that crashed is taken over.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -30,9 +32,17 @@ public:
     explicit SingleInstance(const QString &instanceName, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the instance name. False when another copy holds it, or when the lock could
-    // not be made at all: then errorString() says why and errorCode() is the system's code.
-    bool claim();
+    // The user's runtime folder (XDG_RUNTIME_DIR) when it is private to this user, else
+    // a private folder in the user's cache, created on first use. Empty when neither is
+    // private.
+    static QString privateFolder();
+    // The lock file's name, inside privateFolder().
+    static QString lockFileName(const QString &instanceName);
+
+    // Takes the instance name, waiting up to waitMs for the copy that holds it to end.
+    // False when another copy holds it, or when the lock could not be made at all: then
+    // errorString() says why and errorCode() is the system's code.
+    bool claim(int waitMs = 0);
     QString errorString() const { return m_error; }
     int errorCode() const { return m_errorCode; }
 
@@ -48,7 +58,8 @@ public:
 private:
     void serveConnection();
 
-    QString m_socketName;
+    QString m_folder;
+    QString m_socketPath;
     QString m_lockPath;
     QString m_error;
     int m_errorCode = 0;

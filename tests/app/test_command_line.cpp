@@ -42,7 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
                     // A bare first argument is the file as it stands, untrimmed.
                     CommandLineCase{{u" some file"_s}, u" some file"_s, false, false, false},
                     CommandLineCase{{u"x"_s, u"-show_podmenu"_s}, u"x"_s, false, false, true},
-                    CommandLineCase{{u"x"_s, u"show_podmenu"_s}, u"x"_s, false, false, false}));
+                    CommandLineCase{{u"x"_s, u"show_podmenu"_s}, u"x"_s, false, false, false},
+                    // A switch in first place names no file.
+                    CommandLineCase{{u"classmode"_s}, {}, false, true, false},
+                    CommandLineCase{{u"/ClassMode"_s, u"x"_s}, {}, false, true, false},
+                    CommandLineCase{{u"-show_podmenu"_s}, {}, false, false, true},
+                    CommandLineCase{{u"StreamFormat=zip"_s}, {}, false, false, false}));
 
 TEST(CommandLine, StreamFormatInAnyCase)
 {

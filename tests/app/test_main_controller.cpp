@@ -104,7 +104,7 @@ TEST_F(MainControllerTest, ParameterFileSignsInAndIsDeleted)
     EXPECT_EQ(signedInWith.loginName, u"zhang"_s);
     EXPECT_EQ(signedInWith.password, u"pw"_s);
     EXPECT_TRUE(signedInWith.startedByLauncher);
-    EXPECT_EQ(m_startPages, 2) << "after sign-in and after the start tick";
+    EXPECT_EQ(m_startPages, 1) << "after the offline sign-in, not again at the end of the start tick";
     EXPECT_TRUE(logTexts().last().contains(u"WebServer, User"_s));
     EXPECT_FALSE(logTexts().join(u'\n').contains(u"pw"_s)) << "the password never reaches the log";
 }
@@ -119,13 +119,16 @@ TEST_F(MainControllerTest, MissingNamedFileIsShownAndStartGoesOn)
     EXPECT_TRUE(logTexts().join(u"\n"_s).contains(u"程序错误：参数文件未找到"_s));
 }
 
-TEST_F(MainControllerTest, DefaultParameterFileIsReadWithoutArguments)
+TEST_F(MainControllerTest, DefaultParameterFileIsReadWithoutAFileArgument)
 {
-    ParameterFile::write(m_paths.defaultParameterFile(), {{u"Server"_s, u"db:8661"_s}});
-    MainController &controller = controllerFor({});
-    controller.readParameterFile();
-    EXPECT_EQ(m_signIn.logonDatabase, u"db:8661"_s);
-    EXPECT_FALSE(QFile::exists(m_paths.defaultParameterFile()));
+    const QList<QStringList> commandLines{{}, {u"classmode"_s}, {u"/ClassMode"_s}, {u"StreamFormat=zip"_s}};
+    for (const QStringList &arguments : commandLines) {
+        ParameterFile::write(m_paths.defaultParameterFile(), {{u"Server"_s, u"db:8661"_s}});
+        m_signIn.logonDatabase.clear();
+        controllerFor(arguments).readParameterFile();
+        EXPECT_EQ(m_signIn.logonDatabase, u"db:8661"_s) << arguments.join(u' ').toStdString();
+        EXPECT_FALSE(QFile::exists(m_paths.defaultParameterFile())) << arguments.join(u' ').toStdString();
+    }
 }
 
 TEST_F(MainControllerTest, OfflineSignInWithoutTeacherEndsTheProgram)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -34,7 +36,7 @@ TEST(ParameterFile, LauncherFileIsReadAppliedInOrderAndDeleted)
     writeLauncherFile(path, "SID=s-1\r\nWebServer=http://portal.school\r\nIEHwnd=77\r\nIsapiServer=\r\n"
                             "Server=db.school:8661\r\nUser=zhang\r\nPass=" + pass);
 
-    const ParameterFile::Entries entries = ParameterFile::take(path);
+    const ParameterFile::Entries entries = ParameterFile::take(path, {}).value();
     EXPECT_FALSE(QFileInfo::exists(path));
 
     SignInContext context;
@@ -52,18 +54,54 @@ TEST(ParameterFile, LauncherFileIsReadAppliedInOrderAndDeleted)
     EXPECT_TRUE(wantsSignIn(entries));
 }
 
-TEST(ParameterFile, RenamedFileYieldsNothingButIsDeleted)
+// A file that names a known entry is a hand-over file wherever it lies; one without is
+// deleted only from the hand-over folders, so that a document named by mistake stays.
+TEST(ParameterFile, DeletedWhenItNamesAnEntryOrLiesInAHandOverFolder)
+{
+    QTemporaryDir handOver;
+    QTemporaryDir elsewhere;
+    struct Case
+    {
+        QString folder;
+        QByteArray plain;
+        bool renamed; // written under another name, the text unscrambles to garbage
+        bool deleted;
+    };
+    const Case cases[] = {
+        {handOver.path(), "User=zhang\r\nPass=00", true, true},
+        {elsewhere.path(), "IEHwnd=77", false, true},
+        {elsewhere.path(), "User=zhang\r\nPass=00", true, false},
+        {elsewhere.path(), "a document", false, false},
+    };
+    for (const Case &c : cases) {
+        const QString written = c.folder + u"/one.auparam"_s;
+        const QString path = c.renamed ? c.folder + u"/other.auparam"_s : written;
+        writeLauncherFile(written, c.plain);
+        if (c.renamed) {
+            ASSERT_TRUE(QFile::rename(written, path));
+        }
+        const std::optional<ParameterFile::Entries> entries = ParameterFile::take(path, {handOver.path()});
+        ASSERT_TRUE(entries.has_value());
+        EXPECT_TRUE(!c.renamed || ParameterFile::value(*entries, u"User"_s).isEmpty())
+            << "a renamed file yields nothing";
+        EXPECT_EQ(QFileInfo::exists(path), !c.deleted) << c.plain.constData() << " in " << c.folder.toStdString();
+        QFile::remove(path);
+    }
+}
+
+// A pipe or a device would block the start or fill the memory; a large file is a document.
+TEST(ParameterFile, OnlyASmallRegularFileIsReadAndNothingElseIsDeleted)
 {
     QTemporaryDir dir;
-    const QString written = dir.path() + u"/one.auparam"_s;
-    const QString renamed = dir.path() + u"/other.auparam"_s;
-    writeLauncherFile(written, "User=zhang\r\nPass=00");
-    ASSERT_TRUE(QFile::rename(written, renamed));
+    const QString pipe = dir.path() + u"/pipe.auparam"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString large = dir.path() + u"/lectern.auparam"_s;
+    writeLauncherFile(large, "User=zhang\r\nPad=" + QByteArray(ParameterFile::kMaxFileBytes, 'x'));
 
-    SignInContext context;
-    EXPECT_TRUE(applyLaunchParameters(ParameterFile::take(renamed), context).isEmpty());
-    EXPECT_TRUE(context.loginName.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(renamed));
+    for (const QString &path : {pipe, large, dir.path(), u"/dev/zero"_s}) {
+        EXPECT_FALSE(ParameterFile::take(path, {dir.path()}).has_value()) << path.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
 }
 
 TEST(ParameterFile, WrittenFileIsPrivateAndRoundTrips)
@@ -79,7 +117,7 @@ TEST(ParameterFile, WrittenFileIsPrivateAndRoundTrips)
     EXPECT_EQ(Unscramble(file.readAll(), TextKey("LECTERN.AUPARAM")), Gbk::encode(u"SID=\r\nUser=李老师"_s))
         << "no line end after the last line";
     file.close();
-    EXPECT_EQ(ParameterFile::value(ParameterFile::take(path), u"user"_s), u"李老师"_s);
+    EXPECT_EQ(ParameterFile::value(ParameterFile::take(path, {}).value(), u"user"_s), u"李老师"_s);
 }
 
 TEST(Restart, HandsOverTheSignInThroughTheDefaultFile)

@@ -6,12 +6,18 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLockFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <future>
+#include <optional>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,6 +37,37 @@ auto whileServing(Function function)
     while (future.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         QCoreApplication::processEvents();
     return future.get();
+}
+
+// Sets an environment variable for one test and puts the previous value back.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *name, const QByteArray &value) : m_name(name)
+    {
+        if (qEnvironmentVariableIsSet(name))
+            m_previous = qgetenv(name);
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_previous)
+            qputenv(m_name, *m_previous);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    std::optional<QByteArray> m_previous;
+};
+
+// A lock file as QLockFile writes it: process id, application name, host name.
+void plantLock(const QString &path, qint64 pid, const QByteArray &application)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::number(pid) + '\n' + application + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
 }
 
 } // namespace
@@ -80,6 +117,59 @@ TEST(SingleInstance, NameIsFreeAgainWhenTheRunningCopyEnds)
     SingleInstance next(name);
     EXPECT_TRUE(next.claim());
     EXPECT_EQ(next.notifyRunningCopy(SingleInstance::ActivateRequest, 200), 0) << "nobody else answers";
+}
+
+// A runtime folder that others may write (or that belongs to another account) is not
+// used: a lock planted there by another account, with the live process id of that
+// account, does not keep this user's copy from starting.
+TEST(SingleInstance, LockLivesInAFolderOnlyThisUserCanEnter)
+{
+    QTemporaryDir shared;
+    QTemporaryDir cache;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(shared.path()));
+    const ScopedVariable cacheHome("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QString name = uniqueName();
+    plantLock(shared.path() + u'/' + SingleInstance::lockFileName(name), 1, {});
+
+    const QString folder = SingleInstance::privateFolder();
+    EXPECT_EQ(folder, cache.path() + u"/lectern-run/"_s);
+    EXPECT_EQ(QFile::permissions(folder) & 0x0077, 0) << "nobody else may enter";
+    SingleInstance running(name);
+    EXPECT_TRUE(running.claim()) << running.errorString().toStdString();
+    EXPECT_TRUE(QFile::exists(folder + SingleInstance::lockFileName(name)));
+
+    // The runtime folder is used once it is private.
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0700), 0);
+    EXPECT_EQ(SingleInstance::privateFolder(), shared.path() + u'/');
+}
+
+TEST(SingleInstance, LockOfACopyThatCrashedIsTakenOver)
+{
+    constexpr qint64 kDeadPid = 999'999'999; // above the kernel's largest process id
+    const QString name = uniqueName();
+    plantLock(SingleInstance::privateFolder() + SingleInstance::lockFileName(name), kDeadPid,
+              QCoreApplication::applicationName().toUtf8());
+
+    SingleInstance next(name);
+    EXPECT_TRUE(next.claim());
+}
+
+// A restarted copy waits until the copy that started it has let go of the name.
+TEST(SingleInstance, WaitsForTheRunningCopyToEnd)
+{
+    const QString name = uniqueName();
+    QLockFile held(SingleInstance::privateFolder() + SingleInstance::lockFileName(name));
+    ASSERT_TRUE(held.tryLock(0));
+    SingleInstance next(name);
+    EXPECT_FALSE(next.claim(0));
+
+    std::thread ending([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        held.unlock();
+    });
+    EXPECT_TRUE(next.claim(30'000));
+    ending.join();
 }
 
 TEST(InstanceGuard, SecondCopyDeletesItsParameterFileAndTellsTheTeacher)

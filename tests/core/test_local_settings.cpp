@@ -1,7 +1,9 @@
 #include "core/gbk.h"
 #include "core/local_settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,7 +63,6 @@ TEST_F(LocalSettingsTest, SavedValuesLoadInAnotherRun)
     EXPECT_TRUE(fileBytes().contains("ShowRealName=0"));
     EXPECT_EQ(QFile::permissions(path()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0)
         << "the file carries passwords";
-
 
     LocalSettings second(path());
     second.LoadMainSettings();
@@ -158,4 +159,37 @@ TEST_F(LocalSettingsTest, AdvancedDevActiveIdAndActonceIdsAreWrittenAtOnce)
     EXPECT_EQ(reread.session.devActiveId, 21);
     EXPECT_EQ(reread.session.actonceSheetId, 7);
     EXPECT_EQ(reread.session.actonceQuestionId, 9);
+}
+
+// Another account's file (unreadable unless we are root) or a folder in its place: the
+// program runs on the defaults with one message, and the file is left as it is.
+TEST_F(LocalSettingsTest, UnreadableFileGivesDefaultsForTheRunAndIsLeftAlone)
+{
+    LocalSettings readable(path());
+    EXPECT_TRUE(readable.checkReadable().isEmpty()) << "a missing file is no problem";
+    writeFile("[Q8Settings]\r\nQuesDisplayScale=150\r\n");
+    EXPECT_TRUE(readable.checkReadable().isEmpty());
+
+    const QString folderInPlace = m_dir.path() + u"/folder.ini"_s;
+    ASSERT_TRUE(QDir().mkpath(folderInPlace));
+    QStringList unreadable{folderInPlace};
+    ASSERT_TRUE(QFile::setPermissions(path(), {}));
+    if (!QFile(path()).open(QIODevice::ReadOnly)) // root reads it anyway
+        unreadable.append(path());
+
+    for (const QString &file : unreadable) {
+        LocalSettings settings(file);
+        const QString message = settings.checkReadable();
+        EXPECT_TRUE(message.startsWith(u"无法读取配置文件："_s + file)) << message.toStdString();
+        settings.LoadMainSettings();
+        EXPECT_EQ(settings.session.quesDisplayScale, 100);
+        settings.WriteUserTeachPros(u"profile"_s);
+        EXPECT_EQ(settings.ReadUserTeachPros(), u"profile"_s) << "kept for the run";
+        settings.SaveMainSettings();
+        settings.SaveSessionSettings();
+        EXPECT_EQ(settings.AdvanceDevActiveId(), 21);
+    }
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(fileBytes(), "[Q8Settings]\r\nQuesDisplayScale=150\r\n");
+    EXPECT_TRUE(QFileInfo(folderInPlace).isDir());
 }
