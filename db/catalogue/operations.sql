@@ -76,6 +76,9 @@ select statement_timestamp()::timestamp as sysdate;
 
 -- statement: ops.upload_client_log
 -- outputs: logged
+-- transaction: own
+-- The log lines are stored and committed at once, apart from whatever the
+-- session's transaction holds.
 select pkg_lectern_ops.upload_client_log(:log::text[], :creator::bigint[]) as logged;
 
 -- statement: ops.store_radio_for_class
