@@ -48,7 +48,7 @@ public:
     // Before the logon a request is at most this long, and only a session command is read.
     static constexpr qsizetype kMaxRequestBytesBeforeLogon = 4 * 1024;
     // What the values of one request may take in memory once decoded.
-    static constexpr qsizetype kMaxRequestMemoryBytes = 64 * 1024 * 1024;
+    static constexpr qsizetype kMaxRequestMemoryBytes = 32 * 1024 * 1024;
     // Answers smaller than this go plain whatever the request's format: setting up zlib
     // costs more than it saves on them, and the frame header tells the client either way.
     static constexpr qsizetype kPlainAnswerBytes = 1024;

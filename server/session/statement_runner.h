@@ -22,7 +22,7 @@ public:
     static constexpr QStringView kServerOnlyPrefix = u"middleware.";
 
     // What the bind texts of one statement may take in memory.
-    static constexpr qint64 kMaxBindBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 kMaxBindBytes = 128LL * 1024 * 1024;
 
     // ownTransactions runs the statements marked to commit apart from the session's work;
     // allocationFailureStatement (tests only) names a statement that fails as if memory ran out.

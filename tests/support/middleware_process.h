@@ -89,6 +89,7 @@ public:
     MiddlewareProcess &operator=(const MiddlewareProcess &) = delete;
 
     bool started() const { return m_error.isEmpty(); }
+    qint64 processId() const { return m_process.processId(); }
     // Empty once the server listens; else why it did not start.
     const QString &error() const { return m_error; }
     // "tcp", "http", "tls" or "https".
