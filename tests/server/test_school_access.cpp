@@ -2,6 +2,10 @@
 #include "support/middleware_process.h"
 #include "wire/statement_catalogue.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <libpq-fe.h>
 
 #include <iostream>
@@ -269,4 +273,37 @@ TEST_F(SchoolAccess, OnlyAccountsOfTheProgramLogOn)
     EXPECT_EQ(describe(student.logOn(u"2024070101"_s, u"student-pw"_s)),
               u"error: ORA-01017: invalid username/password; logon denied"_s);
     databaseValue(u"update \"工作人员\" set \"密码\" = null where \"工作人员编号\" = 200101 returning 1"_s);
+}
+
+TEST_F(SchoolAccess, TheClientLogCommitsAloneInTheAccountsName)
+{
+    const QString memo = u"{CLIENT-LOG-CUT-%1}"_s.arg(QDateTime::currentMSecsSinceEpoch());
+    const QString line = u"日志 "_s + memo;
+    FrameTestClient teacher(m_server.port(u"tcp"_s));
+    ASSERT_TRUE(describe(teacher.logOn(kTeacher, kTeacherPassword)).contains(u";VER:"_s));
+    const Call activity{u"activities.save"_s,
+                        {{u"datalevel"_s, 1}, {u"sheetid"_s, kOwnSheet}, {u"classid"_s, kOwnClass}, {u"creator"_s, kOwnTeacherId}},
+                        {{u"memo"_s, memo}}};
+    ASSERT_EQ(outcomeOf(teacher.execute(activity.key, bindsOf(activity))), Outcome::Rows);
+    // The client names another account as the lines' author: the session's account is stored.
+    const std::optional<WireResponse> logged =
+        teacher.execute(u"ops.upload_client_log"_s, {array(u"log"_s, WireType::String, {WireValue::string(line)}),
+                                                     array(u"creator"_s, WireType::Integer, {WireValue::integer(kOtherTeacherId)})});
+    ASSERT_TRUE(isResult(logged));
+    const Call renamed{u"activities.save"_s, {{u"datalevel"_s, 1}, {u"sheetid"_s, kOwnSheet}, {u"classid"_s, kOwnClass},
+                                              {u"creator"_s, kOwnTeacherId}},
+                       {{u"memo"_s, memo + u"-2"_s}}};
+    ASSERT_EQ(outcomeOf(teacher.execute(renamed.key, bindsOf(renamed))), Outcome::Rows);
+    EXPECT_EQ(describe(teacher.sessionCommand(u"[SESSION_IS_INTRANS]"_s)), u"1"_s) << "the save is still open";
+    teacher.cut();
+
+    EXPECT_EQ(databaseValue(u"select count(*) || '|' || min(creator) from ct_jg_log where content = '%1'"_s.arg(line)),
+              u"1|1001"_s);
+    // Once the server has ended the session, nothing of it can be committed any more.
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_server.log().contains(u"session ended: connection closed by"_s) && waited.elapsed() < 10'000)
+        QThread::msleep(50);
+    EXPECT_EQ(databaseValue(u"select count(*) from ct_jg_q8examtest where memo like '%1%%'"_s.arg(memo)), u"0"_s)
+        << "nothing of the save was committed";
 }
