@@ -1,3 +1,5 @@
+#include "core/cipher_settings.h"
+#include "core/text_ini_file.h"
 #include "platform/termination_signals.h"
 #include "server/catalogue_folder.h"
 #include "server/database/pg_connection.h"
@@ -83,6 +85,9 @@ int main(int argc, char **argv)
     if (!loaded.config)
         return fail(log, loaded.error, kBadSetup);
     const ServerConfig &config = *loaded.config;
+    // The session keys of the logon must be the clients': read from the same [Cipher] section.
+    TextIniFile cipherSection(parser.value(configOption));
+    LoadCipherKeySettings(cipherSection);
     QString error;
     if (!config.logFile.isEmpty() && !log.open(config.logFile, &error))
         return fail(log, u"cannot open the log "_s + config.logFile + u": "_s + error, kBadSetup);

@@ -1,6 +1,7 @@
 -- The named database operations of the windows and records. Operations that
 -- commit in the program (end activity, answer key, radio settings, sheet
--- deletion, client log, section change) are followed by the session's commit.
+-- deletion, section change) are followed by the session's commit; the client
+-- log commits in a transaction of its own.
 
 -- statement: ops.latest_activity
 -- outputs: activityid, typename

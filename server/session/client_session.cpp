@@ -202,7 +202,7 @@ WireResponse ClientSession::logOn(const SessionCommand &command)
 {
     if (m_loggedOn)
         throw LecternError(u"ORA-20999: the session is already logged on"_s);
-    const bool verified = m_verifier.accept(command.field(u"CLIENTTYPEVERIFY"_s));
+    const ClientVerifier::Verdict verification = m_verifier.accept(command.field(u"CLIENTTYPEVERIFY"_s));
     const std::optional<LogonRequest> logon = LogonRequest::fromCommand(command);
     const QString who = u"logon of "_s + (logon ? logon->userName : u"(unreadable name)"_s) + u" from "_s
         + command.field(u"MACHINENAME"_s) + u" ("_s + m_peerAddress + u", "_s + command.field(u"WINDOWSUSER"_s)
@@ -218,10 +218,14 @@ WireResponse ClientSession::logOn(const SessionCommand &command)
         close(u"too many logons from the address"_s);
         throw LecternError(SessionErrors::kTooManyLogons);
     }
-    if (!verified)
-        return refuse(u"refused, client verification failed"_s, SessionErrors::kWrongClient);
+    if (verification == ClientVerifier::Verdict::NoKey)
+        return refuse(u"refused, no client verification key asked for"_s, SessionErrors::kWrongClient);
+    if (verification == ClientVerifier::Verdict::Mismatch)
+        return refuse(u"refused, client verification failed"_s, SessionErrors::kOtherVerificationKeys);
     if (!logon)
         return refuse(u"refused, name or password not scrambled"_s, SessionErrors::kWrongCredentials);
+    if (!logon->nameReadable)
+        return refuse(u"refused, the name does not unscramble to text"_s, SessionErrors::kOtherSessionKeys);
 
     const LogonChecker::Outcome outcome = m_settings.logons->check(*logon);
     if (outcome.verdict == LogonChecker::Verdict::Refused)

@@ -29,5 +29,8 @@ void LoadCipherKeySettings(IniFile &ini)
     keys.autoLoginKeyText =
         Gbk::encode(ini.ReadString(kSection, u"AutoLoginKeyText"_s, Gbk::decode(keys.autoLoginKeyText)));
     keys.sessionUserNameKey = readKey(ini, u"SessionUserNameKey"_s, keys.sessionUserNameKey);
+    keys.clientCode = Gbk::encode(ini.ReadString(kSection, u"ClientCode"_s, Gbk::decode(keys.clientCode)));
+    keys.clientVerifyText =
+        Gbk::encode(ini.ReadString(kSection, u"ClientVerifyText"_s, Gbk::decode(keys.clientVerifyText)));
     setCipherKeys(keys);
 }

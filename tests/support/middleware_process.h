@@ -47,6 +47,7 @@ public:
         int idleTimeoutSeconds = 900;
         bool requireTls = false;
         QString allocationFailureStatement; // test-only fault switch of the server
+        QString cipherSection; // lines of the server's [Cipher] section
         int requestTimeoutSeconds = 30;
         QString certificateFile; // with privateKeyFile: TLS and HTTPS ports as well
         QString privateKeyFile;
@@ -160,6 +161,8 @@ private:
             config += QStringLiteral("version=%1\n").arg(options.serverVersion);
         if (!options.catalogueFolder.isEmpty())
             config += QStringLiteral("[catalogue]\npath=%1\n").arg(options.catalogueFolder);
+        if (!options.cipherSection.isEmpty())
+            config += QStringLiteral("[Cipher]\n") + options.cipherSection + u'\n';
         if (!options.allocationFailureStatement.isEmpty())
             config += QStringLiteral("[testing]\nallocation_failure_statement=%1\n").arg(options.allocationFailureStatement);
         return config;
