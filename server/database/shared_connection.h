@@ -13,7 +13,7 @@
 class SharedConnection
 {
 public:
-    explicit SharedConnection(QString conninfo) : m_conninfo(std::move(conninfo)) {}
+    explicit SharedConnection(QString conninfo) : m_conninfo(std::move(conninfo)) { }
 
     // Runs work on the connection while no other thread uses it; false with the reason when
     // the database cannot be reached.

@@ -28,15 +28,14 @@ LogonChecker::LogonChecker(const QString &conninfo, const CatalogueStatement &st
 LogonChecker::Outcome LogonChecker::check(const LogonRequest &logon)
 {
     const QHash<QString, QString> values = {
-        {u"username"_s, logon.userName},       {u"password"_s, logon.password},
-        {u"machinename"_s, logon.machineName}, {u"windowsuser"_s, logon.windowsUser},
-        {u"appname"_s, logon.appName},
+        {u"username"_s, logon.userName},       {u"password"_s, logon.password}, {u"machinename"_s, logon.machineName},
+        {u"windowsuser"_s, logon.windowsUser}, {u"appname"_s, logon.appName},
     };
-    PgCommand query{m_statement.positionalSql().toUtf8(), {}, true};
+    PgCommand query {m_statement.positionalSql().toUtf8(), {}, true};
     for (const QString &bind : m_statement.bindNames()) {
         if (!values.contains(bind))
             return {Verdict::Unavailable, {}, u"the logon statement uses an unknown bind :"_s + bind};
-        query.params.append(PgParam{kTextOid, values.value(bind).toUtf8()});
+        query.params.append(PgParam {kTextOid, values.value(bind).toUtf8()});
     }
     Outcome outcome;
     QString error;
@@ -44,12 +43,15 @@ LogonChecker::Outcome LogonChecker::check(const LogonRequest &logon)
         [&](PgConnection &connection) {
             const PgResult result = connection.run(query);
             if (!PgConnection::succeeded(result.get())) {
-                outcome = {Verdict::Unavailable, {}, u"the logon statement failed: "_s + OracleError::fromResult(result.get())};
+                outcome = {Verdict::Unavailable,
+                           {},
+                           u"the logon statement failed: "_s + OracleError::fromResult(result.get())};
             } else if (PQntuples(result.get()) == 0) {
                 outcome = {Verdict::Refused, {}, u"wrong name or password, or not an account of the program"_s};
             } else {
                 const PGresult *row = result.get();
-                outcome = {Verdict::Accepted, {column(row, "userid"), column(row, "orgid"), column(row, "schoolid")}, {}};
+                outcome = {
+                    Verdict::Accepted, {column(row, "userid"), column(row, "orgid"), column(row, "schoolid")}, {}};
                 if (outcome.identity.staffId.isEmpty())
                     outcome = {Verdict::Unavailable, {}, u"the logon statement answers no userid"_s};
             }

@@ -40,7 +40,7 @@ PgResult OwnTransaction::run(const QByteArray &sql, const QList<PgParam> &params
             }
             failure = OracleError::fromResult(results.empty() ? nullptr : results.back().get());
             if (!connection.isBroken())
-                connection.run(PgCommand{"ROLLBACK", {}, true});
+                connection.run(PgCommand {"ROLLBACK", {}, true});
         },
         &error);
     if (!reached)

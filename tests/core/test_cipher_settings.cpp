@@ -34,11 +34,11 @@ TEST(CipherSettings, TheSessionKeysComeFromTheCipherSection)
     TextIniFile ini(path);
     LoadCipherKeySettings(ini);
     const CipherKeys keys = cipherKeys();
-    setCipherKeys(CipherKeys{});
+    setCipherKeys(CipherKeys {});
     EXPECT_EQ(keys.sessionPair.multiplier, 1234);
     EXPECT_EQ(keys.sessionPair.addend, 5678);
     EXPECT_EQ(keys.sessionUserNameKey, 42);
     EXPECT_EQ(keys.clientCode, QByteArrayLiteral("SITE-CODE"));
     EXPECT_EQ(keys.clientVerifyText, QByteArrayLiteral("site text"));
-    EXPECT_EQ(keys.textPair.multiplier, CipherKeys{}.textPair.multiplier) << "keys not named keep their defaults";
+    EXPECT_EQ(keys.textPair.multiplier, CipherKeys {}.textPair.multiplier) << "keys not named keep their defaults";
 }

@@ -85,9 +85,9 @@ QByteArray repeatedLobFrame(qint64 handle, qint64 size)
     constexpr int kElements = 16'000;
     PayloadWriter payload;
     payload.execute(u"test.echo_arrays"_s, 6);
-    for (const auto &[name, type] : {std::pair{u"ia"_s, WireType::Integer}, std::pair{u"fa"_s, WireType::Float},
-                                     std::pair{u"sa"_s, WireType::String}, std::pair{u"da"_s, WireType::Date},
-                                     std::pair{u"ca"_s, WireType::Clob}})
+    for (const auto &[name, type] : {std::pair {u"ia"_s, WireType::Integer}, std::pair {u"fa"_s, WireType::Float},
+                                     std::pair {u"sa"_s, WireType::String}, std::pair {u"da"_s, WireType::Date},
+                                     std::pair {u"ca"_s, WireType::Clob}})
         payload.arrayBind(name, type, 0);
     payload.arrayBind(u"ba"_s, WireType::Blob, kElements);
     for (int i = 0; i < kElements; ++i) {
@@ -241,8 +241,8 @@ TEST_F(Limits, SessionsPerAccountAndLogonsPerAddressAreLimited)
 
 TEST_F(Limits, AnAllocationFailureEndsOnlyItsSession)
 {
-    std::unique_ptr<MiddlewareProcess> server = startServer(
-        [](MiddlewareProcess::Options &options) { options.allocationFailureStatement = u"test.series"_s; });
+    std::unique_ptr<MiddlewareProcess> server =
+        startServer([](MiddlewareProcess::Options &options) { options.allocationFailureStatement = u"test.series"_s; });
     ASSERT_TRUE(server->error().isEmpty());
     const quint16 tcp = server->port(u"tcp"_s);
     FrameTestClient bystander(tcp);

@@ -37,8 +37,8 @@ QString databaseValue(const QString &sql)
     PGconn *connection = PQconnectdb(MiddlewareProcess::databaseConnection().toUtf8().constData());
     PGresult *result = PQexec(connection, sql.toUtf8().constData());
     const QString value = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0
-        ? QString::fromUtf8(PQgetvalue(result, 0, 0))
-        : u"(failed: %1)"_s.arg(QString::fromUtf8(PQerrorMessage(connection)));
+                              ? QString::fromUtf8(PQgetvalue(result, 0, 0))
+                              : u"(failed: %1)"_s.arg(QString::fromUtf8(PQerrorMessage(connection)));
     PQclear(result);
     PQfinish(connection);
     return value;
@@ -96,9 +96,9 @@ Outcome outcomeOf(const std::optional<WireResponse> &answer)
         return Outcome::Refused;
     if (answer->kind != WireResponse::Kind::Result)
         return Outcome::Refused;
-    const bool hasValue = !answer->rows.isEmpty()
-        && std::any_of(answer->rows.front().begin(), answer->rows.front().end(),
-                       [](const WireValue &value) { return !value.isNull(); });
+    const bool hasValue =
+        !answer->rows.isEmpty() && std::any_of(answer->rows.front().begin(), answer->rows.front().end(),
+                                               [](const WireValue &value) { return !value.isNull(); });
     return hasValue ? Outcome::Rows : Outcome::NoRows;
 }
 
@@ -149,35 +149,51 @@ TEST_F(SchoolAccess, ATeacherReadsAndWritesOnlyTheirOwnSchool)
         {"read its media answer", {u"ops.download_answer_content"_s, {{u"id"_s, kOtherMediaAnswer}}}, Outcome::NoRows},
         {"list its staff", {u"users.load"_s, {{u"userid"_s, kOtherTeacherId}}}, Outcome::NoRows},
         {"change its sheet",
-         {u"sheets.save"_s, {{u"res_id"_s, kOtherSheet}, {u"datalevel"_s, 2}, {u"creator"_s, kOwnTeacherId}}, {{u"title"_s, u"taken"_s}}},
+         {u"sheets.save"_s,
+          {{u"res_id"_s, kOtherSheet}, {u"datalevel"_s, 2}, {u"creator"_s, kOwnTeacherId}},
+          {{u"title"_s, u"taken"_s}}},
          Outcome::Refused},
         {"change its sheet in its teacher's name",
-         {u"sheets.save"_s, {{u"res_id"_s, kOtherSheet}, {u"datalevel"_s, 2}, {u"creator"_s, kOtherTeacherId}}, {{u"title"_s, u"taken"_s}}},
+         {u"sheets.save"_s,
+          {{u"res_id"_s, kOtherSheet}, {u"datalevel"_s, 2}, {u"creator"_s, kOtherTeacherId}},
+          {{u"title"_s, u"taken"_s}}},
          Outcome::Refused},
         {"delete its sheet", {u"sheets.save"_s, {{u"res_id"_s, kOtherSheet}, {u"datalevel"_s, 3}}}, Outcome::NoEffect},
         {"delete its sheet at once", {u"ops.delete_sheet_now"_s, {{u"id"_s, kOtherSheet}}}, Outcome::NoEffect},
         {"add an activity to its class",
-         {u"activities.save"_s, {{u"datalevel"_s, 1}, {u"sheetid"_s, kOwnSheet}, {u"classid"_s, kOtherClass}, {u"creator"_s, kOwnTeacherId}},
+         {u"activities.save"_s,
+          {{u"datalevel"_s, 1}, {u"sheetid"_s, kOwnSheet}, {u"classid"_s, kOtherClass}, {u"creator"_s, kOwnTeacherId}},
           {{u"memo"_s, u"{ACCESS-TEST-ACTIVITY}"_s}}},
          Outcome::Refused},
         {"change its activity",
-         {u"activities.save"_s, {{u"res_id"_s, kOtherActivity}, {u"datalevel"_s, 2}, {u"sheetid"_s, kOwnSheet}, {u"classid"_s, kOwnClass}}},
+         {u"activities.save"_s,
+          {{u"res_id"_s, kOtherActivity}, {u"datalevel"_s, 2}, {u"sheetid"_s, kOwnSheet}, {u"classid"_s, kOwnClass}}},
          Outcome::NoEffect},
         {"end its activity", {u"ops.end_activity"_s, {{u"id"_s, kOtherActivity}}}, Outcome::NoEffect},
         {"add an answer to its activity",
-         {u"answers.save"_s, {{u"datalevel"_s, 1}, {u"activetestid"_s, kOtherActivity}, {u"questionid"_s, kOtherQuestion}, {u"studentid"_s, kOtherStudent}},
+         {u"answers.save"_s,
+          {{u"datalevel"_s, 1},
+           {u"activetestid"_s, kOtherActivity},
+           {u"questionid"_s, kOtherQuestion},
+           {u"studentid"_s, kOtherStudent}},
           {{u"answer"_s, u"B"_s}}},
          Outcome::Refused},
         {"change its answer",
-         {u"answers.save"_s, {{u"res_id"_s, kOtherAnswer}, {u"datalevel"_s, 2}, {u"activetestid"_s, kOtherActivity}}, {{u"answer"_s, u"B"_s}}},
+         {u"answers.save"_s,
+          {{u"res_id"_s, kOtherAnswer}, {u"datalevel"_s, 2}, {u"activetestid"_s, kOtherActivity}},
+          {{u"answer"_s, u"B"_s}}},
          Outcome::NoEffect},
-        {"replace its media answer", {u"answers.upload_content"_s, {{u"id"_s, kOtherMediaAnswer}}, {{u"content"_s, photo}}},
+        {"replace its media answer",
+         {u"answers.upload_content"_s, {{u"id"_s, kOtherMediaAnswer}}, {{u"content"_s, photo}}},
          Outcome::NoRows},
         {"set its radio address",
-         {u"ops.store_radio_for_class"_s, {{u"classid"_s, kOtherClass}, {u"podchannelno"_s, 9}},
+         {u"ops.store_radio_for_class"_s,
+          {{u"classid"_s, kOtherClass}, {u"podchannelno"_s, 9}},
           {{u"podaddress"_s, u"FFFFFF"_s}, {u"podaddrid"_s, u"2:FFFFFF"_s}}},
          Outcome::Refused},
-        {"set a pod of its student", {u"students.save_pod"_s, {{u"res_id"_s, kOtherStudent}, {u"podno"_s, 9}}}, Outcome::Refused},
+        {"set a pod of its student",
+         {u"students.save_pod"_s, {{u"res_id"_s, kOtherStudent}, {u"podno"_s, 9}}},
+         Outcome::Refused},
     };
 
     const QString before = secondSchoolState();
@@ -208,13 +224,16 @@ TEST_F(SchoolAccess, ATeacherReadsAndWritesOnlyTheirOwnSchool)
         const std::optional<WireResponse> answer = owner->execute(c.call.key, bindsOf(c.call));
         EXPECT_EQ(outcomeOf(answer), Outcome::Rows) << describe(answer).toStdString();
     }
-    const Call ownRadio{u"ops.store_radio_for_class"_s, {{u"classid"_s, kOtherClass}, {u"podchannelno"_s, 9}},
-                        {{u"podaddress"_s, u"FFFFFF"_s}, {u"podaddrid"_s, u"2:FFFFFF"_s}}};
+    const Call ownRadio {u"ops.store_radio_for_class"_s,
+                         {{u"classid"_s, kOtherClass}, {u"podchannelno"_s, 9}},
+                         {{u"podaddress"_s, u"FFFFFF"_s}, {u"podaddrid"_s, u"2:FFFFFF"_s}}};
     EXPECT_EQ(outcomeOf(owner->execute(ownRadio.key, bindsOf(ownRadio))), Outcome::Rows);
-    const Call ownAnswer{u"answers.save"_s,
-                         {{u"datalevel"_s, 1}, {u"activetestid"_s, kOtherActivity}, {u"questionid"_s, kOtherQuestion},
-                          {u"studentid"_s, kOtherStudent}},
-                         {{u"answer"_s, u"B"_s}}};
+    const Call ownAnswer {u"answers.save"_s,
+                          {{u"datalevel"_s, 1},
+                           {u"activetestid"_s, kOtherActivity},
+                           {u"questionid"_s, kOtherQuestion},
+                           {u"studentid"_s, kOtherStudent}},
+                          {{u"answer"_s, u"B"_s}}};
     EXPECT_EQ(outcomeOf(owner->execute(ownAnswer.key, bindsOf(ownAnswer))), Outcome::Rows);
     EXPECT_EQ(describe(owner->sessionCommand(u"[SESSION_ROLLBACK]"_s)), u"OK"_s);
 }
@@ -222,28 +241,30 @@ TEST_F(SchoolAccess, ATeacherReadsAndWritesOnlyTheirOwnSchool)
 TEST_F(SchoolAccess, TheFirstSchoolsTeacherWorksOnTheirOwnRows)
 {
     std::unique_ptr<FrameTestClient> teacher = logOn(kTeacher, kTeacherPassword);
-    for (const Call &read : {Call{u"sheets.load"_s, {{u"sheetid"_s, kOwnSheet}}, {}},
-                             Call{u"activities.class"_s, {{u"classid"_s, kOwnClass}}, {}},
-                             Call{u"classes.students"_s, {{u"classid"_s, kOwnClass}}, {}},
-                             Call{u"users.load"_s, {{u"userid"_s, kOwnTeacherId}}, {}}}) {
+    for (const Call &read : {Call {u"sheets.load"_s, {{u"sheetid"_s, kOwnSheet}}, {}},
+                             Call {u"activities.class"_s, {{u"classid"_s, kOwnClass}}, {}},
+                             Call {u"classes.students"_s, {{u"classid"_s, kOwnClass}}, {}},
+                             Call {u"users.load"_s, {{u"userid"_s, kOwnTeacherId}}, {}}}) {
         SCOPED_TRACE(read.key.toStdString());
         EXPECT_EQ(outcomeOf(teacher->execute(read.key, bindsOf(read))), Outcome::Rows);
     }
-    const Call activity{u"activities.save"_s,
-                        {{u"datalevel"_s, 1}, {u"sheetid"_s, kOwnSheet}, {u"classid"_s, kOwnClass}, {u"creator"_s, kOwnTeacherId}},
-                        {{u"memo"_s, u"{ACCESS-TEST-OWN-ACTIVITY}"_s}, {u"typename"_s, u"随堂测试"_s}}};
+    const Call activity {
+        u"activities.save"_s,
+        {{u"datalevel"_s, 1}, {u"sheetid"_s, kOwnSheet}, {u"classid"_s, kOwnClass}, {u"creator"_s, kOwnTeacherId}},
+        {{u"memo"_s, u"{ACCESS-TEST-OWN-ACTIVITY}"_s}, {u"typename"_s, u"随堂测试"_s}}};
     const std::optional<WireResponse> saved = teacher->execute(activity.key, bindsOf(activity));
     ASSERT_EQ(outcomeOf(saved), Outcome::Rows) << describe(saved).toStdString();
     const qint64 activityId = saved->rows.front().front().toInteger();
-    const Call answer{u"answers.save"_s,
-                      {{u"datalevel"_s, 1}, {u"activetestid"_s, activityId}, {u"questionid"_s, 101}, {u"studentid"_s, 100101}},
-                      {{u"answer"_s, u"C"_s}}};
+    const Call answer {
+        u"answers.save"_s,
+        {{u"datalevel"_s, 1}, {u"activetestid"_s, activityId}, {u"questionid"_s, 101}, {u"studentid"_s, 100101}},
+        {{u"answer"_s, u"C"_s}}};
     EXPECT_EQ(outcomeOf(teacher->execute(answer.key, bindsOf(answer))), Outcome::Rows);
-    const Call answers{u"activities.answers"_s, {{u"examtestid"_s, activityId}}, {}};
+    const Call answers {u"activities.answers"_s, {{u"examtestid"_s, activityId}}, {}};
     EXPECT_EQ(outcomeOf(teacher->execute(answers.key, bindsOf(answers))), Outcome::Rows);
-    const Call sheet{u"sheets.save"_s,
-                     {{u"res_id"_s, kOwnSheet}, {u"datalevel"_s, 2}, {u"creator"_s, kOwnTeacherId}, {u"orgid"_s, 100}},
-                     {{u"title"_s, u"changed"_s}}};
+    const Call sheet {u"sheets.save"_s,
+                      {{u"res_id"_s, kOwnSheet}, {u"datalevel"_s, 2}, {u"creator"_s, kOwnTeacherId}, {u"orgid"_s, 100}},
+                      {{u"title"_s, u"changed"_s}}};
     EXPECT_EQ(outcomeOf(teacher->execute(sheet.key, bindsOf(sheet))), Outcome::Rows);
     EXPECT_EQ(describe(teacher->sessionCommand(u"[SESSION_ROLLBACK]"_s)), u"OK"_s);
 }
@@ -252,7 +273,8 @@ TEST_F(SchoolAccess, SignInIsTheLoggedOnAccountsOnly)
 {
     std::unique_ptr<FrameTestClient> teacher = logOn(kTeacher, kTeacherPassword);
     const auto signIn = [&](const QString &loginName) {
-        const Call call{u"session.sign_in"_s, {{u"cul_pid"_s, 4242}}, {{u"loginuser"_s, loginName}, {u"cul_m"_s, u"PC-ACCESS"_s}}};
+        const Call call {
+            u"session.sign_in"_s, {{u"cul_pid"_s, 4242}}, {{u"loginuser"_s, loginName}, {u"cul_m"_s, u"PC-ACCESS"_s}}};
         return teacher->execute(call.key, bindsOf(call));
     };
     EXPECT_EQ(describe(signIn(kOtherTeacher)), u"error: ORA-20001: 用户不存在或已停用：teacher2"_s);
@@ -281,18 +303,20 @@ TEST_F(SchoolAccess, TheClientLogCommitsAloneInTheAccountsName)
     const QString line = u"日志 "_s + memo;
     FrameTestClient teacher(m_server.port(u"tcp"_s));
     ASSERT_TRUE(describe(teacher.logOn(kTeacher, kTeacherPassword)).contains(u";VER:"_s));
-    const Call activity{u"activities.save"_s,
-                        {{u"datalevel"_s, 1}, {u"sheetid"_s, kOwnSheet}, {u"classid"_s, kOwnClass}, {u"creator"_s, kOwnTeacherId}},
-                        {{u"memo"_s, memo}}};
+    const Call activity {
+        u"activities.save"_s,
+        {{u"datalevel"_s, 1}, {u"sheetid"_s, kOwnSheet}, {u"classid"_s, kOwnClass}, {u"creator"_s, kOwnTeacherId}},
+        {{u"memo"_s, memo}}};
     ASSERT_EQ(outcomeOf(teacher.execute(activity.key, bindsOf(activity))), Outcome::Rows);
     // The client names another account as the lines' author: the session's account is stored.
-    const std::optional<WireResponse> logged =
-        teacher.execute(u"ops.upload_client_log"_s, {array(u"log"_s, WireType::String, {WireValue::string(line)}),
-                                                     array(u"creator"_s, WireType::Integer, {WireValue::integer(kOtherTeacherId)})});
+    const std::optional<WireResponse> logged = teacher.execute(
+        u"ops.upload_client_log"_s, {array(u"log"_s, WireType::String, {WireValue::string(line)}),
+                                     array(u"creator"_s, WireType::Integer, {WireValue::integer(kOtherTeacherId)})});
     ASSERT_TRUE(isResult(logged));
-    const Call renamed{u"activities.save"_s, {{u"datalevel"_s, 1}, {u"sheetid"_s, kOwnSheet}, {u"classid"_s, kOwnClass},
-                                              {u"creator"_s, kOwnTeacherId}},
-                       {{u"memo"_s, memo + u"-2"_s}}};
+    const Call renamed {
+        u"activities.save"_s,
+        {{u"datalevel"_s, 1}, {u"sheetid"_s, kOwnSheet}, {u"classid"_s, kOwnClass}, {u"creator"_s, kOwnTeacherId}},
+        {{u"memo"_s, memo + u"-2"_s}}};
     ASSERT_EQ(outcomeOf(teacher.execute(renamed.key, bindsOf(renamed))), Outcome::Rows);
     EXPECT_EQ(describe(teacher.sessionCommand(u"[SESSION_IS_INTRANS]"_s)), u"1"_s) << "the save is still open";
     teacher.cut();

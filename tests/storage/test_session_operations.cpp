@@ -66,9 +66,9 @@ TEST_F(SessionOperationsDatabaseTest, TheClientLogCommitsNothingOfAnOpenSave)
 {
     const StatementRunner statements(m_session);
     const QString memo = u"{CLIENT-LOG-%1}"_s.arg(QDateTime::currentMSecsSinceEpoch());
-    const QStringList activityBinds = {u"res_id"_s,   u"datalevel"_s,       u"sheetid"_s, u"classid"_s,
-                                       u"caption"_s,  u"typename"_s,        u"memo"_s,    u"currentquestion"_s,
-                                       u"orgid"_s,    u"creator"_s,         u"createdate"_s, u"examstatus"_s};
+    const QStringList activityBinds = {u"res_id"_s,  u"datalevel"_s, u"sheetid"_s,    u"classid"_s,
+                                       u"caption"_s, u"typename"_s,  u"memo"_s,       u"currentquestion"_s,
+                                       u"orgid"_s,   u"creator"_s,   u"createdate"_s, u"examstatus"_s};
     const auto saved = statements.run(u"activities.save"_s, activityBinds,
                                       {0, 1, 1, 1, u"日志测试"_s, u"随堂测试"_s, memo, 1, 100, 1001, QVariant(), 0});
     const qint64 activityId = saved->GetVariable(u"res_id"_s).toInteger();
