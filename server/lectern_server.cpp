@@ -2,23 +2,48 @@
 
 #include "server/host/session_host.h"
 #include "server/host/session_worker.h"
+#include "server/database/shared_connection.h"
 #include "server/server_log.h"
+#include "server/session/logon_checker.h"
+#include "server/session/session_limits.h"
 #include "server/transport/connection_listener.h"
 #include "server/transport/frame_connection.h"
 #include "server/transport/http_connection.h"
 #include "server/transport/tls_settings.h"
+#include "wire/statement_catalogue.h"
 
 #include <QTcpSocket>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+SessionSettings sessionSettings(const ServerConfig &config, const StatementCatalogue &catalogue)
+{
+    SessionSettings settings;
+    settings.connection = config.connection;
+    settings.version = config.version;
+    settings.catalogue = &catalogue;
+    settings.sessionRole = config.sessionRole;
+    settings.logons = std::make_shared<LogonChecker>(config.connection, *catalogue.find(ClientSession::kLogonStatement));
+    settings.limits = std::make_shared<SessionLimits>(
+        SessionLimits::Settings{config.maxSessions, config.sessionsPerAccount, config.logonsPerMinute});
+    settings.ownTransactions = std::make_shared<SharedConnection>(config.connection);
+    settings.allocationFailureStatement = config.allocationFailureStatement;
+    return settings;
+}
+
+} // namespace
 
 LecternServer::LecternServer(const ServerConfig &config, const StatementCatalogue &catalogue, ServerLog &log,
                              QObject *parent)
     : QObject(parent),
       m_config(config),
       m_log(log),
-      m_registry(SessionSettings{config.connection, config.version, &catalogue},
-                 SessionRegistry::Limits{config.maxSessions, config.idleTimeoutSeconds}, log)
+      m_registry(sessionSettings(config, catalogue),
+                 SessionRegistry::Limits{config.maxSessions + config.maxPendingLogons,
+                                         {config.logonTimeoutSeconds, config.idleTimeoutSeconds}},
+                 log)
 {
     connect(&m_registry, &SessionRegistry::allFinished, this, &LecternServer::stopped);
 }
@@ -33,8 +58,10 @@ bool LecternServer::listen(QString *error)
         }
         m_tls = tls.configuration;
     }
-    return open(u"tcp"_s, m_config.port, Transport::Frames, false, error)
-        && (!m_config.httpPort || open(u"http"_s, *m_config.httpPort, Transport::Http, false, error))
+    // With TLS required the plain ports stay closed.
+    const bool plain = !m_config.requireTls;
+    return (!plain || open(u"tcp"_s, m_config.port, Transport::Frames, false, error))
+        && (!plain || !m_config.httpPort || open(u"http"_s, *m_config.httpPort, Transport::Http, false, error))
         && (!m_config.tlsPort || open(u"tls"_s, *m_config.tlsPort, Transport::Frames, true, error))
         && (!m_config.httpsPort || open(u"https"_s, *m_config.httpsPort, Transport::Http, true, error));
 }
@@ -80,7 +107,7 @@ void LecternServer::accept(qintptr descriptor, const QString &name, Transport tr
     QTcpSocket *socket = ConnectionListener::makeSocket(descriptor, configuration, m_log, &m_connections);
     if (!socket)
         return;
-    if (m_httpConnections >= m_config.maxSessions) {
+    if (m_httpConnections >= m_config.maxSessions + m_config.maxPendingLogons) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         HttpConnection::refuseBusy(*socket);
         return;

@@ -1,3 +1,5 @@
+#include "core/cipher_settings.h"
+#include "core/text_ini_file.h"
 #include "platform/termination_signals.h"
 #include "server/catalogue_folder.h"
 #include "server/database/pg_connection.h"
@@ -34,6 +36,29 @@ bool writePortFile(const QString &fileName, const QStringList &lines)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
 }
 
+// Every logged-on session holds a connection, and the server two of its own (logon checks,
+// statements in transactions of their own): the cluster must allow them all.
+bool fitsDatabase(PgConnection &database, const ServerConfig &config, QString *error)
+{
+    constexpr int kServerConnections = 2;
+    const PgResult result = database.run(PgCommand{
+        "select current_setting('max_connections')::int - current_setting('superuser_reserved_connections')::int",
+        {}});
+    if (!PgConnection::succeeded(result.get())) {
+        *error = u"cannot read the database's max_connections"_s;
+        return false;
+    }
+    const int available = QByteArray(PQgetvalue(result.get(), 0, 0)).toInt();
+    if (config.maxSessions + kServerConnections > available) {
+        *error = u"[server] max_sessions is %1, but the database takes only %2 connections (max_connections less "
+                 "superuser_reserved_connections), of which the server needs %3 for itself"_s.arg(config.maxSessions)
+                     .arg(available)
+                     .arg(kServerConnections);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -60,6 +85,9 @@ int main(int argc, char **argv)
     if (!loaded.config)
         return fail(log, loaded.error, kBadSetup);
     const ServerConfig &config = *loaded.config;
+    // The session keys of the logon must be the clients': read from the same [Cipher] section.
+    TextIniFile cipherSection(parser.value(configOption));
+    LoadCipherKeySettings(cipherSection);
     QString error;
     if (!config.logFile.isEmpty() && !log.open(config.logFile, &error))
         return fail(log, u"cannot open the log "_s + config.logFile + u": "_s + error, kBadSetup);
@@ -74,8 +102,12 @@ int main(int argc, char **argv)
     if (!catalogue.find(ClientSession::kLogonStatement))
         return fail(log, u"the catalogue has no "_s + ClientSession::kLogonStatement + u" statement"_s, kBadSetup);
 
-    if (!PgConnection::open(config.connection, &error))
+    std::unique_ptr<PgConnection> database = PgConnection::open(config.connection, &error);
+    if (!database)
         return fail(log, u"cannot reach the database: "_s + error, kNoDatabase);
+    if (!fitsDatabase(*database, config, &error))
+        return fail(log, error, kBadSetup);
+    database.reset();
 
     LecternServer server(config, catalogue, log);
     if (!server.listen(&error))

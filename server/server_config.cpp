@@ -37,6 +37,16 @@ public:
         return number;
     }
 
+    bool flag(const QString &section, const QString &key)
+    {
+        const QString value = text(section, key, {}).toLower();
+        if (value.isEmpty() || value == u"false"_s || value == u"0"_s)
+            return false;
+        if (value == u"true"_s || value == u"1"_s)
+            return true;
+        throw LecternError(u"[%1] %2 must be true or false, not \"%3\""_s.arg(section, key, value));
+    }
+
     std::optional<quint16> port(const QString &key)
     {
         if (text(u"listen"_s, key, {}).isEmpty())
@@ -83,6 +93,9 @@ ServerConfig::Loaded ServerConfig::load(const QString &fileName)
         }
         config.requestTimeoutSeconds =
             ini.number(u"listen"_s, u"request_timeout"_s, config.requestTimeoutSeconds, 1, kMaxTimeoutSeconds);
+        config.requireTls = ini.flag(u"listen"_s, u"require_tls"_s);
+        if (config.requireTls && !config.usesTls())
+            throw LecternError(u"[listen] require_tls needs tls_port or https_port"_s);
 
         config.connection = ini.text(u"database"_s, u"connection"_s, {});
         if (config.connection.isEmpty())
@@ -91,7 +104,18 @@ ServerConfig::Loaded ServerConfig::load(const QString &fileName)
         config.version = ini.text(u"server"_s, u"version"_s, config.version);
         if (config.version.isEmpty() || config.version.contains(u']'))
             throw LecternError(u"[server] version is not a version: "_s + config.version);
+        config.sessionRole = ini.text(u"database"_s, u"session_role"_s, config.sessionRole);
+        if (config.sessionRole.isEmpty())
+            throw LecternError(u"[database] session_role must name a role"_s);
         config.maxSessions = ini.number(u"server"_s, u"max_sessions"_s, config.maxSessions, 1, kMaxSessionsLimit);
+        config.maxPendingLogons =
+            ini.number(u"server"_s, u"max_pending_logons"_s, config.maxPendingLogons, 1, kMaxSessionsLimit);
+        config.sessionsPerAccount =
+            ini.number(u"server"_s, u"sessions_per_account"_s, config.sessionsPerAccount, 1, kMaxSessionsLimit);
+        config.logonsPerMinute =
+            ini.number(u"server"_s, u"logons_per_minute"_s, config.logonsPerMinute, 1, kMaxSessionsLimit);
+        config.logonTimeoutSeconds =
+            ini.number(u"server"_s, u"logon_timeout"_s, config.logonTimeoutSeconds, 1, kMaxTimeoutSeconds);
         config.idleTimeoutSeconds =
             ini.number(u"server"_s, u"idle_timeout"_s, config.idleTimeoutSeconds, 1, kMaxTimeoutSeconds);
         config.logFile = ini.text(u"server"_s, u"log"_s, {});
@@ -99,6 +123,7 @@ ServerConfig::Loaded ServerConfig::load(const QString &fileName)
         config.cataloguePath = ini.text(u"catalogue"_s, u"path"_s, {});
         if (!config.cataloguePath.isEmpty() && !QFileInfo(config.cataloguePath).isDir())
             throw LecternError(u"[catalogue] path is not a folder: "_s + config.cataloguePath);
+        config.allocationFailureStatement = ini.text(u"testing"_s, u"allocation_failure_statement"_s, {});
         return {config, {}};
     } catch (const LecternError &error) {
         return {std::nullopt, fileName + u": "_s + error.text()};

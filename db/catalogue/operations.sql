@@ -1,6 +1,7 @@
 -- The named database operations of the windows and records. Operations that
 -- commit in the program (end activity, answer key, radio settings, sheet
--- deletion, client log, section change) are followed by the session's commit.
+-- deletion, section change) are followed by the session's commit; the client
+-- log commits in a transaction of its own.
 
 -- statement: ops.latest_activity
 -- outputs: activityid, typename
@@ -76,6 +77,9 @@ select statement_timestamp()::timestamp as sysdate;
 
 -- statement: ops.upload_client_log
 -- outputs: logged
+-- transaction: own
+-- The log lines are stored and committed at once, apart from whatever the
+-- session's transaction holds.
 select pkg_lectern_ops.upload_client_log(:log::text[], :creator::bigint[]) as logged;
 
 -- statement: ops.store_radio_for_class

@@ -26,8 +26,11 @@ select pkg_lectern_session.unregister(:rowid::bigint);
 
 -- statement: middleware.logon
 -- The middleware's password check at logon (never run for clients): one row
--- with the staff id, or no row for a wrong name or password.
-select c.userid
+-- with the account the session is bound to (staff id, organisation, school),
+-- or no row for a wrong name or password or an account that may not use the program.
+select c.userid, common.getusersorgid(c.userid) as orgid,
+       (select u.schoolid from ct_jg_user u
+         where u.ctuserid = c.userid and u.datalevel = 0 order by u.id limit 1) as schoolid
   from (select pkg_lectern_session.check_password(:username::text, :password::text) as userid) c
  where c.userid is not null;
 

@@ -2,6 +2,7 @@
 --
 --   teacher account:  login "teacher", password "lectern"        (李明华, teaches 数学 in both classes)
 --   admin account:    login "admin",   password "lectern-admin"  (系统管理员)
+--   second school:    login "teacher2", password "lectern2"      (周文静, its own class and sheet)
 --
 -- Two classes of 40 students (seats and pods 1-40), the reference data the
 -- menus read, and two sheets whose questions cover every question type.
@@ -17,8 +18,8 @@ values (100, '晨曦实验中学', 1)
 on conflict do nothing;
 
 insert into "工作人员" ("工作人员编号", "用户名", "密码", "真实姓名", "组织机构编号")
-values (1000, 'admin', crypt('lectern-admin', gen_salt('bf', 8)), '系统管理员', 100),
-       (1001, 'teacher', crypt('lectern', gen_salt('bf', 8)), '李明华', 100)
+values (1000, 'admin', crypt('lectern-admin', gen_salt('bf', 10)), '系统管理员', 100),
+       (1001, 'teacher', crypt('lectern', gen_salt('bf', 10)), '李明华', 100)
 on conflict do nothing;
 
 insert into ct_jg_user (id, ctuserid, name, schoolid, rolename, roletype)
@@ -245,6 +246,88 @@ values (1, 1, '有理数 课件', 'PPT', 0, 1001)
 on conflict do nothing;
 
 ----------------------------------------------------------------------------
+-- A second school of another owner unit, with its own teacher, class, sheet
+-- and a finished activity whose answers include a photo: what the first
+-- school's teacher must not see or change.
+
+insert into "业主单位" ("业主单位编号", "企业代码", "名称")
+values (2, 'HS002', '湖山教育集团')
+on conflict do nothing;
+
+insert into "组织机构" ("组织机构编号", "名称", "业主单位编号")
+values (200, '湖山第二中学', 2)
+on conflict do nothing;
+
+insert into "工作人员" ("工作人员编号", "用户名", "密码", "真实姓名", "组织机构编号")
+values (2001, 'teacher2', crypt('lectern2', gen_salt('bf', 10)), '周文静', 200),
+       (200301, '2024080101', null, '钱思雨', 200),
+       (200302, '2024080102', null, '孙宇航', 200)
+on conflict do nothing;
+
+insert into ct_jg_user (id, ctuserid, name, schoolid, rolename, roletype)
+values (3, 2001, '周文静', 2, '教师', '200')
+on conflict do nothing;
+
+insert into ct_jg_school (id, schoolname, orgid)
+values (2, '湖山第二中学', 200)
+on conflict do nothing;
+
+insert into ct_jg_grade (id, gradename, gradecode, schoolid)
+values (4, '八年级', '08', 2)
+on conflict do nothing;
+
+insert into ct_jg_semester (id, termcode, termname, schoolid, begindate, enddate)
+values (2, '2024-2025-1', '2024-2025学年第一学期', 2, '2024-09-01', '2025-01-20')
+on conflict do nothing;
+
+insert into ct_jg_class (id, schoolid, gradeid, semesterid, classname, classno, classmaste, classorder,
+    podchannelno, podaddress, podaddrid)
+values (3, 2, 4, 2, '八年级(1)班', '0801', '周文静', 1, 5, 'A1B2C3', '2:A1B2C3')
+on conflict do nothing;
+
+insert into ct_jg_student (id, classid, name, podno, podstatus, seatno, studentno, ctuserid)
+values (100301, 3, '钱思雨', 1, '未配对', 1, '2024080101', 200301),
+       (100302, 3, '孙宇航', 2, '未配对', 2, '2024080102', 200302)
+on conflict do nothing;
+
+insert into ct_jg_courseplan (id, teacherid, classid, coursesetid, semesterid)
+values (3, 3, 3, 1, 2)
+on conflict do nothing;
+
+insert into ct_jg_q8examsheet (id, title, sheetcode, typename, coursename, sectionname,
+    gradename, schoolname, sharemode, quescount, quesperscreen, quesscore, deftimelimit,
+    comments, displaytemplate, orgid, creator, creatorname, createdate)
+values (3, '八年级数学 勾股定理 随堂练习', 'SJ000003', '随堂练习', '数学', '勾股定理',
+        '八年级', '湖山第二中学', 0, 2, 1, 10, 30, '', 'default.jpg',
+        200, 2001, '周文静', '2024-11-04 08:00:00')
+on conflict do nothing;
+
+insert into ct_jg_q8examques (id, examsheetid, questiontype, qno, title, content, coursename,
+    score, candidatea, candidateb, candidatec, candidated, bak_answer_num, answer,
+    answercontent, answerana, timelimit, selected, difficultlevel, orgid, creator, createdate,
+    ismain, pid, groupid, groupname)
+values
+ (301, 3, 1, 1, '直角三角形两直角边为 3 和 4，斜边是（　）', '', '数学', 10, '5', '6', '7', '12', 4, 'A',
+  '', '', 0, 0, 1, 200, 2001, '2024-11-04 08:00:00', 0, 0, 0, null),
+ (302, 3, 8, 2, '画出一个直角三角形，拍照上传。', '', '数学', 10, null, null, null, null, 0, '',
+  '', '', 120, 0, 1, 200, 2001, '2024-11-04 08:00:00', 0, 0, 0, null)
+on conflict do nothing;
+
+insert into ct_jg_q8examtest (id, sheetid, classid, caption, typename, memo, currentquestion,
+    orgid, creator, createdate, examstatus)
+values (1, 3, 3, '勾股定理 随堂练习', '随堂测试', '{5E0C6A7B-2D1F-4E8A-9B3C-000000000001}', 2,
+        200, 2001, '2024-11-05 09:00:00', 1)
+on conflict do nothing;
+
+insert into ct_jg_q8examansw (id, questionid, studentid, activetestid, answer, firstanstime,
+    lastanstime, anscount, isright, score, orgid, creator, createdate, answercontent)
+values (1, 301, 100301, 1, 'A', '2024-11-05 09:01:00', '2024-11-05 09:01:00', 1, 1, 10, 200, 2001,
+        '2024-11-05 09:01:00', null),
+       (2, 302, 100301, 1, '', '2024-11-05 09:03:00', '2024-11-05 09:03:00', 1, 0, 0, 200, 2001,
+        '2024-11-05 09:03:00', convert_to('照片：直角三角形', 'UTF8'))
+on conflict do nothing;
+
+----------------------------------------------------------------------------
 -- Sequences continue after the fixed ids.
 
 do $$
@@ -273,6 +356,8 @@ begin
     perform setval('seq_ct_jg_quesman', (select max(id) from ct_jg_quesman));
     perform setval('seq_ct_jg_q8teachres', (select max(id) from ct_jg_q8teachres));
     perform setval('seq_ct_jg_q8teachres_att', (select max(ct_jg_q8teachres_attid) from ct_jg_q8teachres_att));
-    -- The demo sheets hold codes SJ000001 and SJ000002.
-    perform setval('seq_q8_sheetcode', greatest(2, (select last_value from seq_q8_sheetcode)));
+    perform setval('seq_ct_jg_q8examtest', (select max(id) from ct_jg_q8examtest));
+    perform setval('seq_ct_jg_q8examansw', (select max(id) from ct_jg_q8examansw));
+    -- The demo sheets hold codes SJ000001 to SJ000003.
+    perform setval('seq_q8_sheetcode', greatest(3, (select last_value from seq_q8_sheetcode)));
 end $$;

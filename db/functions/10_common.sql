@@ -113,9 +113,10 @@ begin
     end if;
 end $$;
 
--- Takes the next code.
+-- Takes the next code. The counters are the database's: the code functions run
+-- as its owner, whoever asks.
 create or replace function pkg_celltree.getnextcelltreeseq(p_name text)
-returns varchar language plpgsql as $$
+returns varchar language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     c record;
 begin
@@ -125,7 +126,7 @@ end $$;
 
 -- Shows the code that the next getnextcelltreeseq will take, without taking it.
 create or replace function pkg_celltree.getnextcelltreeprevseq(p_name text)
-returns varchar language plpgsql stable as $$
+returns varchar language plpgsql stable security definer set search_path = public, pg_temp as $$
 declare
     c      record;
     v_next bigint;

@@ -21,18 +21,14 @@ create or replace function checkandloguserlogin(
     p_loginuser text, p_cul_t double precision, p_cul_m text, p_cul_mu text,
     p_cul_ip text, p_cul_pid bigint,
     out cul_r bigint, out cul_msg text)
-language plpgsql as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 declare
-    v_userid  bigint := common.getuseridfromloginstr(p_loginuser);
+    v_userid  bigint := lectern_access.signed_in_user(p_loginuser);
     v_timeout interval := make_interval(secs => coalesce(nullif(p_cul_t, 0), 210.0 / 86400) * 86400);
     v_now     timestamp := statement_timestamp();
     v_machine text := coalesce(p_cul_m, '');
     v_ip      text := coalesce(p_cul_ip, '');
 begin
-    if v_userid is null then
-        raise exception using message = 'ORA-20001: 用户不存在：' || coalesce(p_loginuser, '');
-    end if;
-
     update "q8c_在线用户列表" u
        set datalevel = -1
      where u."工作人员编号" = v_userid and u.datalevel = 0
@@ -63,18 +59,16 @@ $$;
 
 -- The sign-in block: who the teacher is, the database time, the online-user
 -- registration, the latest program version and the broadcast message.
--- The middleware has checked the password before this runs.
+-- The middleware has checked the password before this runs; the account is the
+-- session's, and a login name of another account is refused.
 create or replace function pkg_lectern_session.sign_in(
     p_loginuser text, p_cul_t double precision, p_cul_m text, p_cul_mu text,
     p_cul_ip text, p_cul_pid bigint,
     out userid bigint, out realname varchar, out orgid bigint, out curtm timestamp,
     out cul_r bigint, out cul_msg text, out au_r varchar, out smsg text)
-language plpgsql as $$
+language plpgsql security definer set search_path = public, pg_temp as $$
 begin
-    userid := common.getuseridfromloginstr(p_loginuser);
-    if userid is null then
-        raise exception using message = 'ORA-20001: 用户不存在或已停用：' || coalesce(p_loginuser, '');
-    end if;
+    userid := lectern_access.signed_in_user(p_loginuser);
     if pkg_jgpt_org.ctuseristeacher(userid) = 0 then
         raise exception using message = 'ORA-20001: 此账号不是教师账号，不能登录本系统';
     end if;
@@ -90,28 +84,35 @@ end $$;
 -- Heartbeat of a signed-in client: the row is active again (also when a
 -- sign-in elsewhere had closed it as quiet), and the broadcast message comes back.
 create or replace function pkg_lectern_session.heartbeat(p_rowid bigint)
-returns text language plpgsql as $$
+returns text language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     update "q8c_在线用户列表" set "最后活跃时间" = statement_timestamp(), datalevel = 0
-     where id = p_rowid;
+     where id = p_rowid and lectern_access.is_session_user("工作人员编号");
     return pkg_lectern_session.broadcast_message();
 end $$;
 
 create or replace function pkg_lectern_session.unregister(p_rowid bigint)
-returns void language sql as $$
-    update "q8c_在线用户列表" set datalevel = -1 where id = p_rowid and datalevel = 0;
+returns void language sql security definer set search_path = public, pg_temp as $$
+    update "q8c_在线用户列表" set datalevel = -1
+     where id = p_rowid and datalevel = 0 and lectern_access.is_session_user("工作人员编号");
 $$;
 
 -- Password check for the middleware's logon: the staff id when the password
--- matches the stored bcrypt hash, else null.
+-- matches the stored bcrypt hash and the account may use the program (a live
+-- account of the teaching platform), else null. An unknown name is checked
+-- against a hash of the same cost, so that a refusal takes as long either way.
 create or replace function pkg_lectern_session.check_password(p_loginuser text, p_password text)
-returns bigint language plpgsql stable as $$
+returns bigint language plpgsql stable security definer set search_path = public, pg_temp as $$
 declare
     v_userid bigint := common.getuseridfromloginstr(p_loginuser);
     v_hash   text;
+    v_match  boolean;
 begin
     select "密码" into v_hash from "工作人员" where "工作人员编号" = v_userid;
-    if v_hash is null or p_password is null or crypt(p_password, v_hash) <> v_hash then
+    v_match := crypt(coalesce(p_password, ''), coalesce(v_hash, lectern_access.unknown_account_hash()))
+               = v_hash;
+    if v_hash is null or p_password is null or not v_match
+       or pkg_jgpt_org.ctuseristeacher(v_userid) = 0 then
         return null;
     end if;
     return v_userid;

@@ -22,14 +22,16 @@ begin
     end if;
 end $$;
 
--- Client log lines, one per element; answers how many were stored.
+-- Client log lines, one per element; answers how many were stored. The lines
+-- are the signed-in account's, whoever the client names.
 create or replace function pkg_lectern_ops.upload_client_log(p_log text[], p_creator bigint[])
 returns integer language plpgsql as $$
 declare
     n integer := pkg_lectern_records.batch_size(cardinality(p_log), cardinality(p_creator));
 begin
     for i in 1 .. n loop
-        perform pkg_jgpt.addlog('客户端日志', null, null, null, 51, p_log[i], p_creator[i]);
+        perform pkg_jgpt.addlog('客户端日志', null, null, null, 51, p_log[i],
+                                coalesce(lectern_access.staff_id(), p_creator[i]));
     end loop;
     return n;
 end $$;

@@ -18,3 +18,6 @@ create schema if not exists pkg_q8class_quesman;
 create schema if not exists pkg_lectern_records;
 create schema if not exists pkg_lectern_session;
 create schema if not exists pkg_lectern_ops;
+
+-- The signed-in account of a session and the row-level rules built on it.
+create schema if not exists lectern_access;

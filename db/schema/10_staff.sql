@@ -19,7 +19,7 @@ create table if not exists "组织机构" (
     "数据级别"     integer not null default 0
 );
 
--- 密码 holds a bcrypt hash (crypt(pw, gen_salt('bf', 8))), never the password.
+-- 密码 holds a bcrypt hash (crypt(pw, gen_salt('bf', 10))), never the password.
 create sequence if not exists "seq_工作人员";
 create table if not exists "工作人员" (
     "工作人员编号" bigint primary key default nextval('"seq_工作人员"'),

@@ -256,8 +256,8 @@ expect "the class itself may store its key again" "1" \
 
 # --- Sign-in and passwords --------------------------------------------------
 expect "the demo teacher's password matches its bcrypt hash" "t|f|t" \
-    "$(sql -c "select crypt('lectern', \"密码\") = \"密码\", crypt('wrong', \"密码\") = \"密码\", \"密码\" like '\$2a\$08\$%' from \"工作人员\" where \"用户名\" = 'teacher'")"
-expect "the middleware's logon check answers a row for the right password only" "1001|0" \
+    "$(sql -c "select crypt('lectern', \"密码\") = \"密码\", crypt('wrong', \"密码\") = \"密码\", \"密码\" like '\$2a\$10\$%' from \"工作人员\" where \"用户名\" = 'teacher'")"
+expect "the middleware's logon check answers the account (id, organisation, school) for the right password only" "1001|100|1|0" \
     "$(run middleware.logon username="'teacher'" password="'lectern'")|$(run middleware.logon username="'teacher'" password="'lecterN'" | wc -l)"
 
 sign_in() { run session.sign_in loginuser="'$1'" cul_t=0.0024305555 cul_m="'$2'" cul_mu="'user'" cul_ip="'$3'" cul_pid="$4"; }

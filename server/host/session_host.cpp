@@ -23,12 +23,12 @@ QString randomToken()
 
 } // namespace
 
-SessionHost::SessionHost(quint64 audsid, SessionSettings settings, ServerLog &log, int idleTimeoutSeconds,
+SessionHost::SessionHost(quint64 audsid, SessionSettings settings, ServerLog &log, SessionWorker::Timeouts timeouts,
                          std::function<void()> closed, QObject *parent)
     : QObject(parent), m_audsid(audsid), m_token(randomToken()), m_cancelSlot(std::make_shared<PgCancelSlot>())
 {
     m_worker = new SessionWorker(std::make_unique<ClientSession>(std::move(settings), log, audsid, m_cancelSlot), log,
-                                 idleTimeoutSeconds, std::move(closed));
+                                 timeouts, std::move(closed));
     m_worker->moveToThread(&m_thread);
     connect(m_worker, &SessionWorker::finished, this, &SessionHost::workerFinished);
     connect(&m_thread, &QThread::finished, this, &SessionHost::finished);
@@ -52,6 +52,12 @@ void SessionHost::adoptConnection(qintptr descriptor, const std::optional<QSslCo
         Qt::QueuedConnection);
 }
 
+void SessionHost::setPeerAddress(const QString &address)
+{
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, address] { worker->setPeerAddress(address); }, Qt::QueuedConnection);
+}
+
 void SessionHost::submit(const QByteArray &payload, WireFrame::Format format, Reply reply)
 {
     if (m_ending) {
@@ -64,6 +70,7 @@ void SessionHost::submit(const QByteArray &payload, WireFrame::Format format, Re
         m_worker,
         [this, worker = m_worker, request, payload, format] {
             const ClientSession::Answer answer = worker->serve(payload, format);
+            m_loggedOn = answer.loggedOn;
             if (answer.ended)
                 m_ending = true;
             QMetaObject::invokeMethod(this, [this, request, frame = answer.frame] { deliver(request, frame); },

@@ -22,13 +22,13 @@ SessionHost *SessionRegistry::open(const QString &origin)
 {
     if (m_stopping)
         return nullptr;
-    if (count() >= m_limits.maxSessions) {
-        m_log.write(u"refused a session for "_s + origin + u": "_s + QString::number(m_limits.maxSessions)
+    if (count() >= m_limits.maxOpen) {
+        m_log.write(u"refused a session for "_s + origin + u": "_s + QString::number(m_limits.maxOpen)
                     + u" sessions are open"_s);
         return nullptr;
     }
     ++*m_open;
-    auto *host = new SessionHost(m_nextAudsid++, m_settings, m_log, m_limits.idleTimeoutSeconds,
+    auto *host = new SessionHost(m_nextAudsid++, m_settings, m_log, m_limits.timeouts,
                                  [open = m_open] { --*open; }, this);
     m_sessions.insert(host->token(), host);
     connect(host, &SessionHost::finished, this, [this, host] {

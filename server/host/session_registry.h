@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/host/session_worker.h"
 #include "server/session/client_session.h"
 
 #include <QHash>
@@ -11,7 +12,8 @@
 class ServerLog;
 class SessionHost;
 
-// The open sessions, by their HTTP token; at most maxSessions at once. Each gets an
+// The open sessions, by their HTTP token; at most maxOpen at once, whether logged on or not
+// yet (the session limits decide how many may log on). Each gets an
 // AUDSID unique for the life of the server.
 class SessionRegistry final : public QObject
 {
@@ -20,14 +22,14 @@ class SessionRegistry final : public QObject
 public:
     struct Limits
     {
-        int maxSessions = 500;
-        int idleTimeoutSeconds = 900;
+        int maxOpen = 1200; // logged on or not yet
+        SessionWorker::Timeouts timeouts;
     };
 
     SessionRegistry(SessionSettings settings, Limits limits, ServerLog &log, QObject *parent = nullptr);
     ~SessionRegistry() override;
 
-    // A new session, named in the log by where it comes from; nullptr when maxSessions are
+    // A new session, named in the log by where it comes from; nullptr when maxOpen are
     // open or the server stops.
     SessionHost *open(const QString &origin);
     // The session with that token while it takes requests.

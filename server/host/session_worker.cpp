@@ -8,22 +8,23 @@
 #include <QTcpSocket>
 #include <QThread>
 
-#include <algorithm>
+#include <exception>
+#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
-SessionWorker::SessionWorker(std::unique_ptr<ClientSession> session, ServerLog &log, int idleTimeoutSeconds,
+SessionWorker::SessionWorker(std::unique_ptr<ClientSession> session, ServerLog &log, Timeouts timeouts,
                              std::function<void()> closed)
     : m_session(std::move(session)),
       m_log(log),
       m_closed(std::move(closed)),
-      m_idleTimeoutSeconds(idleTimeoutSeconds),
+      m_timeouts(timeouts),
       m_idleTimer(new QTimer(this)),
       m_tidyTimer(new QTimer(this))
 {
     m_idleTimer->setSingleShot(true);
     connect(m_idleTimer, &QTimer::timeout, this, [this] {
-        finish(m_loggedOn ? u"idle for %1 s"_s.arg(m_idleTimeoutSeconds) : u"no logon in time"_s);
+        finish(m_loggedOn ? u"idle for %1 s"_s.arg(m_timeouts.idleSeconds) : u"no logon in time"_s);
     });
     m_tidyTimer->setSingleShot(true);
     m_tidyTimer->setInterval(kTidyDelayMs);
@@ -34,7 +35,12 @@ SessionWorker::~SessionWorker() = default;
 
 void SessionWorker::start()
 {
-    restartIdleTimer();
+    m_idleTimer->start(m_timeouts.logonSeconds * kMillisecondsPerSecond);
+}
+
+quint32 SessionWorker::maxFrameBytes() const
+{
+    return m_loggedOn ? WireFrame::kMaxPayloadBytes : quint32(ClientSession::kMaxRequestBytesBeforeLogon);
 }
 
 void SessionWorker::adoptConnection(qintptr descriptor, const std::optional<QSslConfiguration> &tls)
@@ -44,6 +50,7 @@ void SessionWorker::adoptConnection(qintptr descriptor, const std::optional<QSsl
         finish(u"the connection was gone before it was served"_s);
         return;
     }
+    m_session->setPeerAddress(socket->peerAddress().toString());
     m_log.write(m_session->audsid(),
                 u"connection from "_s + socket->peerAddress().toString() + u':' + QString::number(socket->peerPort()));
     m_connection = new FrameConnection(socket, this, m_log, this);
@@ -53,15 +60,38 @@ ClientSession::Answer SessionWorker::serve(const QByteArray &payload, WireFrame:
 {
     if (m_refusing || m_finished)
         return {SessionErrors::frame(SessionErrors::kSessionDisconnected, format), true, false};
-    m_idleTimer->stop();
+    if (m_loggedOn)
+        m_idleTimer->stop();
     m_tidyTimer->stop();
-    const ClientSession::Answer answer = m_session->answer(payload, format);
+    const ClientSession::Answer answer = safeAnswer(payload, format);
     m_loggedOn = answer.loggedOn;
-    if (!answer.ended) {
-        restartIdleTimer();
+    // Before the logon the deadline set at the start stands, whatever the client sends.
+    if (!answer.ended && m_loggedOn) {
+        m_idleTimer->start(m_timeouts.idleSeconds * kMillisecondsPerSecond);
         m_tidyTimer->start();
     }
     return answer;
+}
+
+ClientSession::Answer SessionWorker::safeAnswer(const QByteArray &payload, WireFrame::Format format)
+{
+    // Whatever goes wrong in one session, even running out of memory, ends that session only.
+    QString failure;
+    try {
+        return m_session->answer(payload, format);
+    } catch (const std::bad_alloc &) {
+        failure = u"out of memory"_s;
+    } catch (const std::exception &error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    m_log.write(m_session->audsid(), u"session failed: "_s + failure);
+    m_session->close(u"failed: "_s + failure);
+    return {SessionErrors::frame(SessionErrors::kSessionFailed, format), true, false};
+}
+
+void SessionWorker::setPeerAddress(const QString &address)
+{
+    m_session->setPeerAddress(address);
 }
 
 void SessionWorker::finish(const QString &reason)
@@ -77,10 +107,4 @@ void SessionWorker::finish(const QString &reason)
         m_connection->deleteLater(); // when the thread stops: this may run inside it
     emit finished();
     QThread::currentThread()->quit();
-}
-
-void SessionWorker::restartIdleTimer()
-{
-    const int seconds = m_loggedOn ? m_idleTimeoutSeconds : std::min(m_idleTimeoutSeconds, kLogonTimeoutSeconds);
-    m_idleTimer->start(seconds * kMillisecondsPerSecond);
 }

@@ -64,10 +64,30 @@ QByteArray blobOf(const WireValue &value, const LobStore &lobs)
     return "\\x" + bytes.toHex();
 }
 
-std::optional<QByteArray> valueText(const WireBind &bind, const WireValue &value, const LobStore &lobs)
+// An upper bound of the text a value makes, times copies.
+qint64 textBytes(const WireBind &bind, const WireValue &value, const LobStore &lobs)
+{
+    constexpr qint64 kNumberBytes = 32;
+    constexpr qint64 kUtf8BytesPerChar = 3;
+    if (value.isLobHandle())
+        return qint64(lobs.bytes(value.handle()).size()) * (bind.type == WireType::Blob ? 2 : 1);
+    switch (bind.type) {
+    case WireType::Blob:
+        return 2 * qint64(value.toBytes().size()) + 2;
+    case WireType::String:
+    case WireType::Clob:
+        return kUtf8BytesPerChar * qint64(value.toString().size());
+    default:
+        return kNumberBytes;
+    }
+}
+
+std::optional<QByteArray> valueText(const WireBind &bind, const WireValue &value, const LobStore &lobs,
+                                    BindBudget &budget, int copies)
 {
     if (value.isNull())
         return std::nullopt;
+    budget.charge(copies * textBytes(bind, value, lobs));
     const bool compatible = value.type() == bind.type || (isText(value.type()) && isText(bind.type))
         || (isNumber(value.type()) && isNumber(bind.type));
     if (!compatible)
@@ -90,6 +110,13 @@ std::optional<QByteArray> valueText(const WireBind &bind, const WireValue &value
 
 } // namespace
 
+void BindBudget::charge(qint64 bytes)
+{
+    if (bytes > m_left)
+        throw LecternError(u"ORA-04030: out of process memory when trying to allocate the binds of the statement"_s);
+    m_left -= bytes;
+}
+
 namespace BindEncoder {
 
 Oid typeOf(WireType type, bool isArray)
@@ -110,18 +137,20 @@ Oid typeOf(WireType type, bool isArray)
     return isArray ? 1009 : 25;
 }
 
-PgParam encode(const WireBind &bind, const LobStore &lobs)
+PgParam encode(const WireBind &bind, const LobStore &lobs, BindBudget &budget)
 {
     PgParam param{typeOf(bind.type, bind.isArray), std::nullopt};
     if (!bind.isArray) {
         if (!bind.values.isEmpty())
-            param.text = valueText(bind, bind.values.front(), lobs);
+            param.text = valueText(bind, bind.values.front(), lobs, budget, 1);
         return param;
     }
+    // An element's text, then its quoted copy in the array literal (up to twice as long).
+    constexpr int kArrayCopies = 3;
     ArrayLiteral::Elements elements;
     elements.reserve(bind.values.size());
     for (const WireValue &value : bind.values)
-        elements.append(valueText(bind, value, lobs));
+        elements.append(valueText(bind, value, lobs, budget, kArrayCopies));
     param.text = ArrayLiteral::format(elements);
     return param;
 }

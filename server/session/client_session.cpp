@@ -5,9 +5,12 @@
 #include "server/database/pg_cancel_slot.h"
 #include "server/database/pg_connection.h"
 #include "server/server_log.h"
+#include "server/session/logon_checker.h"
 #include "server/session/logon_request.h"
+#include "server/session/own_transaction.h"
 #include "server/session/session_command.h"
 #include "server/session/session_errors.h"
+#include "server/session/session_limits.h"
 #include "server/session/session_transaction.h"
 #include "server/session/statement_runner.h"
 #include "wire/statement_catalogue.h"
@@ -54,20 +57,38 @@ ClientSession::~ClientSession()
 
 ClientSession::Answer ClientSession::answer(const QByteArray &payload, WireFrame::Format format)
 {
-    const WireCodec::Parsed<WireRequest> parsed = WireCodec::parseRequest(payload);
     WireResponse response;
-    if (parsed.message) {
-        response = handle(*parsed.message);
-    } else {
-        response = WireResponse::error(parsed.error);
-        m_log.write(m_audsid, parsed.error);
-        close(u"malformed request"_s);
-    }
+    if (const std::optional<WireRequest> request = parse(payload, &response))
+        response = handle(*request);
     QByteArray encoded = WireCodec::encode(response);
     if (quint32(encoded.size()) > WireFrame::kMaxPayloadBytes)
         encoded = WireCodec::encode(failed(u"answer"_s, u"ORA-20999: the answer exceeds 64 MiB"_s));
     const WireFrame::Format answerFormat = encoded.size() < kPlainAnswerBytes ? WireFrame::Format::Binary : format;
     return {WireFrame::encode(encoded, answerFormat), m_ended, m_loggedOn};
+}
+
+std::optional<WireRequest> ClientSession::parse(const QByteArray &payload, WireResponse *refusal)
+{
+    if (!m_loggedOn) {
+        // Before the logon nothing but a short session command is read.
+        if (payload.size() > kMaxRequestBytesBeforeLogon) {
+            *refusal = WireResponse::error(SessionErrors::kMalformedPrefix + u"request too long before the logon"_s);
+            m_log.write(m_audsid, refusal->text);
+            close(u"malformed request"_s);
+            return std::nullopt;
+        }
+        if (payload.isEmpty() || quint8(payload.front()) != quint8(WireRequest::Kind::Command)) {
+            *refusal = WireResponse::error(SessionErrors::kSessionDisconnected);
+            return std::nullopt;
+        }
+    }
+    const WireCodec::Parsed<WireRequest> parsed = WireCodec::parseRequest(payload, kMaxRequestMemoryBytes);
+    if (!parsed.message) {
+        *refusal = WireResponse::error(parsed.error);
+        m_log.write(m_audsid, parsed.error);
+        close(u"malformed request"_s);
+    }
+    return parsed.message;
 }
 
 WireResponse ClientSession::handle(const WireRequest &request)
@@ -181,56 +202,74 @@ WireResponse ClientSession::logOn(const SessionCommand &command)
 {
     if (m_loggedOn)
         throw LecternError(u"ORA-20999: the session is already logged on"_s);
-    const bool verified = m_verifier.accept(command.field(u"CLIENTTYPEVERIFY"_s));
+    const ClientVerifier::Verdict verification = m_verifier.accept(command.field(u"CLIENTTYPEVERIFY"_s));
     const std::optional<LogonRequest> logon = LogonRequest::fromCommand(command);
     const QString who = u"logon of "_s + (logon ? logon->userName : u"(unreadable name)"_s) + u" from "_s
-        + command.field(u"MACHINENAME"_s) + u" ("_s + command.field(u"WINDOWSUSER"_s) + u", "_s
-        + command.field(u"APPNAME"_s) + u", client "_s + command.field(u"DOAVER"_s) + u"): "_s;
+        + command.field(u"MACHINENAME"_s) + u" ("_s + m_peerAddress + u", "_s + command.field(u"WINDOWSUSER"_s)
+        + u", "_s + command.field(u"APPNAME"_s) + u", client "_s + command.field(u"DOAVER"_s) + u"): "_s;
     auto refuse = [&](const QString &why, const QString &answer) -> WireResponse {
         m_log.write(m_audsid, who + why);
         if (++m_failedLogons >= kMaxFailedLogons)
             close(u"too many failed logons"_s);
         throw LecternError(answer);
     };
-    if (!verified)
-        return refuse(u"refused, client verification failed"_s, SessionErrors::kWrongClient);
+    if (!m_settings.limits->admitLogon(m_peerAddress)) {
+        m_log.write(m_audsid, who + u"refused, too many logons from the address this minute"_s);
+        close(u"too many logons from the address"_s);
+        throw LecternError(SessionErrors::kTooManyLogons);
+    }
+    if (verification == ClientVerifier::Verdict::NoKey)
+        return refuse(u"refused, no client verification key asked for"_s, SessionErrors::kWrongClient);
+    if (verification == ClientVerifier::Verdict::Mismatch)
+        return refuse(u"refused, client verification failed"_s, SessionErrors::kOtherVerificationKeys);
     if (!logon)
         return refuse(u"refused, name or password not scrambled"_s, SessionErrors::kWrongCredentials);
+    if (!logon->nameReadable)
+        return refuse(u"refused, the name does not unscramble to text"_s, SessionErrors::kOtherSessionKeys);
 
-    const CatalogueStatement *check = m_settings.catalogue->find(kLogonStatement);
-    QString error;
-    std::unique_ptr<PgConnection> connection = check ? PgConnection::open(m_settings.connection, &error) : nullptr;
-    if (!connection) {
-        m_log.write(m_audsid, who + u"database unavailable: "_s + (check ? error : u"no logon statement"_s));
+    const LogonChecker::Outcome outcome = m_settings.logons->check(*logon);
+    if (outcome.verdict == LogonChecker::Verdict::Refused)
+        return refuse(u"refused, "_s + outcome.reason, SessionErrors::kWrongCredentials);
+    if (outcome.verdict == LogonChecker::Verdict::Unavailable) {
+        m_log.write(m_audsid, who + outcome.reason);
         throw LecternError(SessionErrors::kDatabaseUnavailable);
     }
-    const QHash<QString, QString> values = {
-        {u"username"_s, logon->userName},       {u"password"_s, logon->password},
-        {u"machinename"_s, logon->machineName}, {u"windowsuser"_s, logon->windowsUser},
-        {u"appname"_s, logon->appName},
-    };
-    PgCommand query{check->positionalSql().toUtf8(), {}};
-    for (const QString &bind : check->bindNames()) {
-        if (!values.contains(bind))
-            return refuse(u"the logon statement uses an unknown bind :"_s + bind, SessionErrors::kDatabaseUnavailable);
-        query.params.append(PgParam{25, values.value(bind).toUtf8()});
+    const SessionIdentity &identity = outcome.identity;
+    if (!m_settings.limits->acquire(identity.staffId)) {
+        m_log.write(m_audsid, who + u"refused, the server or the account has as many sessions as allowed"_s);
+        throw LecternError(SessionErrors::kTooManySessions);
     }
-    const PgResult result = connection->run(query);
-    if (!PgConnection::succeeded(result.get()))
-        return refuse(u"the logon statement failed: "_s + OracleError::fromResult(result.get()), SessionErrors::kDatabaseUnavailable);
-    if (PQntuples(result.get()) == 0)
-        return refuse(u"refused, wrong name or password"_s, SessionErrors::kWrongCredentials);
+    m_account = identity.staffId;
+    QString error;
+    if (!connect(identity, &error)) {
+        m_settings.limits->release(std::exchange(m_account, {}));
+        m_log.write(m_audsid, who + u"database unavailable: "_s + error);
+        throw LecternError(SessionErrors::kDatabaseUnavailable);
+    }
+    m_userName = logon->userName;
+    m_loggedOn = true;
+    m_log.write(m_audsid, who + u"accepted, user id "_s + identity.staffId);
+    return text(QString::number(m_audsid) + u";VER:"_s + m_settings.version);
+}
 
-    const int userColumn = PQfnumber(result.get(), "userid");
-    const QString userId = userColumn < 0 ? QString() : QString::fromUtf8(PQgetvalue(result.get(), 0, userColumn));
+bool ClientSession::connect(const SessionIdentity &identity, QString *error)
+{
+    std::unique_ptr<PgConnection> connection = PgConnection::open(m_settings.connection, error);
+    if (!connection)
+        return false;
+    const PgResult bound = connection->run(identity.bindCommand(m_settings.sessionRole, false));
+    if (!PgConnection::succeeded(bound.get())) {
+        *error = u"cannot bind the connection to the account: "_s + OracleError::fromResult(bound.get());
+        return false;
+    }
     m_connection = std::move(connection);
     m_cancelSlot->set(m_connection->canceller());
     m_transaction = std::make_unique<SessionTransaction>(*m_connection);
-    m_statements = std::make_unique<StatementRunner>(*m_settings.catalogue, *m_transaction, m_lobs, m_cursors);
-    m_userName = logon->userName;
-    m_loggedOn = true;
-    m_log.write(m_audsid, who + u"accepted, user id "_s + userId);
-    return text(QString::number(m_audsid) + u";VER:"_s + m_settings.version);
+    m_ownTransactions =
+        std::make_unique<OwnTransaction>(m_settings.ownTransactions, m_settings.sessionRole, identity);
+    m_statements = std::make_unique<StatementRunner>(*m_settings.catalogue, *m_transaction, *m_ownTransactions,
+                                                     m_lobs, m_cursors, m_settings.allocationFailureStatement);
+    return true;
 }
 
 WireResponse ClientSession::failed(const QString &context, const QString &error)
@@ -260,8 +299,11 @@ void ClientSession::close(const QString &reason)
         }
         m_transaction.reset();
     }
+    m_ownTransactions.reset();
     m_cancelSlot->clear();
     m_connection.reset();
+    if (!m_account.isEmpty())
+        m_settings.limits->release(std::exchange(m_account, {}));
     m_cursors.clear();
     m_lobs.clear();
     m_log.write(m_audsid, u"session ended: "_s + reason + (m_userName.isEmpty() ? QString() : u", user "_s + m_userName));

@@ -17,12 +17,12 @@ QByteArray ClientVerifier::issueKey()
     return m_key;
 }
 
-bool ClientVerifier::accept(const QString &verification)
+ClientVerifier::Verdict ClientVerifier::accept(const QString &verification)
 {
     const QByteArray key = std::exchange(m_key, {});
     if (key.isEmpty())
-        return false;
+        return Verdict::NoKey;
     const CipherKeys &keys = cipherKeys();
     const QByteArray expected = Md5Hex(keys.clientCode + keys.clientVerifyText + key);
-    return verification.toLatin1().compare(expected, Qt::CaseInsensitive) == 0;
+    return verification.toLatin1().compare(expected, Qt::CaseInsensitive) == 0 ? Verdict::Accepted : Verdict::Mismatch;
 }

@@ -11,9 +11,11 @@ class ClientVerifier
 public:
     static constexpr int kKeyBytes = 16; // 32 hex digits
 
+    enum class Verdict { Accepted, NoKey, Mismatch };
+
     QByteArray issueKey();
     // Consumes the key.
-    bool accept(const QString &verification);
+    Verdict accept(const QString &verification);
 
 private:
     QByteArray m_key;

@@ -15,6 +15,14 @@ inline const QString kTooManySessions = QStringLiteral("ORA-00018: maximum numbe
 inline const QString kConnectionLost = QStringLiteral("ORA-03113: end-of-file on communication channel");
 inline const QString kWrongCredentials = QStringLiteral("ORA-01017: invalid username/password; logon denied");
 inline const QString kWrongClient = QStringLiteral("ORA-28040: No matching authentication protocol");
+// The client's [Cipher] keys differ from the server's, named so that an administrator finds them.
+inline const QString kOtherVerificationKeys =
+    kWrongClient + QStringLiteral(": [Cipher] ClientCode or ClientVerifyText differs from lectern-server's");
+inline const QString kOtherSessionKeys = kWrongClient
+    + QStringLiteral(": [Cipher] SessionMultiplier, SessionAddend or SessionUserNameKey differs from lectern-server's");
+inline const QString kTooManyLogons =
+    QStringLiteral("ORA-28000: too many logons from this address, try again in a minute");
+inline const QString kSessionFailed = QStringLiteral("ORA-00603: ORACLE server session terminated by fatal error");
 inline const QString kDatabaseUnavailable = QStringLiteral("ORA-01034: ORACLE not available");
 
 // An Error answer as a whole frame.

@@ -3,15 +3,24 @@
 #include "core/lectern_error.h"
 #include "server/session/bind_encoder.h"
 #include "server/session/cursor_table.h"
+#include "server/session/own_transaction.h"
 #include "server/session/result_set.h"
 #include "server/session/session_transaction.h"
 #include "wire/statement_catalogue.h"
 
+#include <new>
+
 using namespace Qt::Literals::StringLiterals;
 
-StatementRunner::StatementRunner(const StatementCatalogue &catalogue, SessionTransaction &transaction, LobStore &lobs,
-                                 CursorTable &cursors)
-    : m_catalogue(catalogue), m_transaction(transaction), m_lobs(lobs), m_cursors(cursors)
+StatementRunner::StatementRunner(const StatementCatalogue &catalogue, SessionTransaction &transaction,
+                                 OwnTransaction &ownTransactions, LobStore &lobs, CursorTable &cursors,
+                                 QString allocationFailureStatement)
+    : m_catalogue(catalogue),
+      m_transaction(transaction),
+      m_ownTransactions(ownTransactions),
+      m_allocationFailureStatement(std::move(allocationFailureStatement)),
+      m_lobs(lobs),
+      m_cursors(cursors)
 {
 }
 
@@ -29,16 +38,21 @@ WireResponse StatementRunner::execute(const WireRequest &request)
         if (!given.contains(name))
             given.insert(name, &bind);
     }
+    if (!m_allocationFailureStatement.isEmpty() && statement->key == m_allocationFailureStatement)
+        throw std::bad_alloc();
     QList<PgParam> params;
+    BindBudget budget(kMaxBindBytes);
     for (const QString &name : sql.binds) {
         const WireBind *bind = given.value(name);
         if (!bind)
             throw LecternError(u"ORA-01008: not all variables bound"_s);
-        params.append(BindEncoder::encode(*bind, m_lobs));
+        params.append(BindEncoder::encode(*bind, m_lobs, budget));
     }
     m_cursors.ensureRoom();
 
-    auto result = std::make_unique<ResultSet>(m_transaction.runStatement(sql.sql, params, statement->timeoutSeconds));
+    auto result = std::make_unique<ResultSet>(
+        statement->ownTransaction ? m_ownTransactions.run(sql.sql, params, statement->timeoutSeconds)
+                                  : m_transaction.runStatement(sql.sql, params, statement->timeoutSeconds));
     WireResponse response;
     response.kind = WireResponse::Kind::Result;
     response.columns = result->columns();

@@ -8,6 +8,7 @@
 struct CatalogueStatement;
 class CursorTable;
 class LobStore;
+class OwnTransaction;
 class SessionTransaction;
 class StatementCatalogue;
 
@@ -20,8 +21,14 @@ public:
     // Statements under this prefix are the server's own (the logon check): clients cannot run them.
     static constexpr QStringView kServerOnlyPrefix = u"middleware.";
 
-    StatementRunner(const StatementCatalogue &catalogue, SessionTransaction &transaction, LobStore &lobs,
-                    CursorTable &cursors);
+    // What the bind texts of one statement may take in memory.
+    static constexpr qint64 kMaxBindBytes = 128LL * 1024 * 1024;
+
+    // ownTransactions runs the statements marked to commit apart from the session's work;
+    // allocationFailureStatement (tests only) names a statement that fails as if memory ran out.
+    StatementRunner(const StatementCatalogue &catalogue, SessionTransaction &transaction,
+                    OwnTransaction &ownTransactions, LobStore &lobs, CursorTable &cursors,
+                    QString allocationFailureStatement = {});
 
     WireResponse execute(const WireRequest &request);
     WireResponse fetch(const WireRequest &request);
@@ -36,6 +43,8 @@ private:
 
     const StatementCatalogue &m_catalogue;
     SessionTransaction &m_transaction;
+    OwnTransaction &m_ownTransactions;
+    QString m_allocationFailureStatement;
     LobStore &m_lobs;
     CursorTable &m_cursors;
     QHash<QString, Prepared> m_prepared;

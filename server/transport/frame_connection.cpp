@@ -33,6 +33,8 @@ void FrameConnection::readFrames()
 {
     m_buffer += m_socket->readAll();
     while (!m_closing) {
+        if (!admitsFrame())
+            return;
         const WireFrame::Format format = WireFrame::formatOf(m_buffer);
         const WireFrame::TakeResult taken = WireFrame::take(m_buffer);
         if (taken.needMore)
@@ -53,6 +55,20 @@ void FrameConnection::readFrames()
             flushAndClose();
         }
     }
+}
+
+bool FrameConnection::admitsFrame()
+{
+    // A frame longer than the session takes now is refused from its header, unread.
+    const quint32 limit = m_session ? m_session->maxFrameBytes() : quint32(ClientSession::kMaxRequestBytesBeforeLogon);
+    if (m_buffer.size() < WireFrame::kHeaderSize)
+        return true;
+    const WireFrame::HeaderResult header = WireFrame::parseHeader(m_buffer);
+    if (header.header && (header.header->payloadLength > limit || header.header->storedLength > limit)) {
+        refuse(SessionErrors::kMalformedPrefix + u"Frame is too large"_s);
+        return false;
+    }
+    return true;
 }
 
 void FrameConnection::refuse(const QString &error)

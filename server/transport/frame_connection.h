@@ -27,6 +27,8 @@ public:
 
 private:
     void readFrames();
+    // False (and the connection refused) when the frame in front is longer than allowed.
+    bool admitsFrame();
     void refuse(const QString &error);
     // Writes what is pending, then closes; the thread may stop right after.
     void flushAndClose();

@@ -48,9 +48,13 @@ QByteArray errorResponse(int status, const QString &reason)
     return response + "\r\n" + body;
 }
 
-// Only the logon exchange starts a session; anything else without a token has none.
+// Only the logon exchange starts a session; anything else without a token has none. Only a
+// short session command is read.
 bool opensSession(const QByteArray &payload)
 {
+    if (payload.size() > ClientSession::kMaxRequestBytesBeforeLogon || payload.isEmpty()
+        || quint8(payload.front()) != quint8(WireRequest::Kind::Command))
+        return false;
     const WireCodec::Parsed<WireRequest> parsed = WireCodec::parseRequest(payload);
     if (!parsed.message || parsed.message->kind != WireRequest::Kind::Command)
         return false;
@@ -93,8 +97,14 @@ void HttpConnection::readRequests()
     m_buffer += m_socket->readAll();
     if (m_buffer.isEmpty())
         return;
-    const qint64 maxBody = qint64(WireFrame::kHeaderSize) + WireFrame::kMaxPayloadBytes;
-    const HttpRequest::Taken taken = HttpRequest::take(m_buffer, {m_settings.path, maxBody});
+    // Before its session has logged on a request carries one short frame at most.
+    const auto maxBody = [this](const HttpRequest &head) {
+        const SessionHost *session = m_registry.find(QString::fromLatin1(head.header("x-lectern-session")));
+        const qint64 payload = session && session->isLoggedOn() ? qint64(WireFrame::kMaxPayloadBytes)
+                                                                 : ClientSession::kMaxRequestBytesBeforeLogon;
+        return qint64(WireFrame::kHeaderSize) + payload;
+    };
+    const HttpRequest::Taken taken = HttpRequest::take(m_buffer, {m_settings.path, 0, maxBody});
     if (taken.errorStatus) {
         refuse(taken.errorStatus, taken.error);
         return;
@@ -143,6 +153,7 @@ void HttpConnection::serve(const HttpRequest &request)
             deliver(SessionErrors::frame(SessionErrors::kTooManySessions, format), {});
             return;
         }
+        session->setPeerAddress(m_socket->peerAddress().toString());
     }
     m_waiting = true;
     m_waitingOn = session;

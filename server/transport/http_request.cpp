@@ -140,7 +140,7 @@ HttpRequest::Taken HttpRequest::take(QByteArray &buffer, const Limits &limits)
     const std::optional<qint64> length = contentLength(request);
     if (!length || *length < 0)
         return refused(kBadRequest, u"Content-Length missing or invalid"_s);
-    if (*length > limits.maxBodyBytes)
+    if (*length > (limits.maxBodyBytesFor ? limits.maxBodyBytesFor(request) : limits.maxBodyBytes))
         return refused(kPayloadTooLarge, u"body over the frame limit"_s);
 
     const qsizetype bodyStart = headerEnd + 4;

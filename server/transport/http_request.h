@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -18,6 +19,9 @@ struct HttpRequest
     {
         QByteArray path;         // the only target accepted (a query string is ignored)
         qint64 maxBodyBytes = 0;
+        // When set, the body limit for a request given its head (line and headers) in
+        // place of maxBodyBytes.
+        std::function<qint64(const HttpRequest &head)> maxBodyBytesFor;
     };
 
     QByteArray method;

@@ -33,6 +33,8 @@ void LoadCipherKeySettings(IniFile &ini)
     keys.parameterPasswordKey = readKey(ini, u"ParamPassKey"_s, keys.parameterPasswordKey);
     keys.autoLoginKeyText = readText(ini, u"AutoLoginKeyText"_s, keys.autoLoginKeyText);
     keys.sessionUserNameKey = readKey(ini, u"SessionUserNameKey"_s, keys.sessionUserNameKey);
+    keys.clientCode = readText(ini, u"ClientCode"_s, keys.clientCode);
+    keys.clientVerifyText = readText(ini, u"ClientVerifyText"_s, keys.clientVerifyText);
     keys.dataFileNameKey = readText(ini, u"DataFileNameKey"_s, keys.dataFileNameKey);
     keys.dataFileNamePrefix = readText(ini, u"DataFileNamePrefix"_s, keys.dataFileNamePrefix);
     keys.dataFileKeyPrefix = readText(ini, u"DataFileKeyPrefix"_s, keys.dataFileKeyPrefix);

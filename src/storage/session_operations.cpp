@@ -48,7 +48,8 @@ bool SessionOperations::UploadClientLog(const QStringList &lines, const QList<qi
         texts.append(lines[i]);
         creatorIds.append(creators.value(i));
     }
-    m_statements.runAndCommit(u"ops.upload_client_log"_s, {u"log"_s, u"creator"_s},
-                              {QVariant(texts), QVariant(creatorIds)});
+    // The server stores the lines in a transaction of their own: whatever the session's
+    // transaction holds stays open, neither committed nor lost.
+    m_statements.run(u"ops.upload_client_log"_s, {u"log"_s, u"creator"_s}, {QVariant(texts), QVariant(creatorIds)});
     return true;
 }

@@ -12,6 +12,7 @@ namespace {
 const QString kStatementHeader = u"-- statement:"_s;
 const QString kOutputsHeader = u"-- outputs:"_s;
 const QString kHintHeader = u"-- hint:"_s;
+const QString kTransactionHeader = u"-- transaction:"_s;
 const QString kLongTimeHint = u"LONG_TIME_SQL_30S"_s;
 
 bool isNameChar(QChar c)
@@ -112,6 +113,8 @@ QStringList StatementCatalogue::addFile(const QString &text)
         } else if (current && body.isEmpty() && trimmed.startsWith(kOutputsHeader)) {
             for (const QString &name : trimmed.mid(kOutputsHeader.size()).split(u',', Qt::SkipEmptyParts))
                 current->outputs.append(name.trimmed().toLower());
+        } else if (current && body.isEmpty() && trimmed.startsWith(kTransactionHeader)) {
+            current->ownTransaction = trimmed.mid(kTransactionHeader.size()).trimmed() == u"own"_s;
         } else if (current && body.isEmpty() && trimmed.startsWith(kHintHeader)) {
             if (trimmed.contains(kLongTimeHint))
                 current->timeoutSeconds = CatalogueStatement::kLongTimeoutSeconds;

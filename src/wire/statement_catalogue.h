@@ -16,6 +16,8 @@ struct CatalogueStatement
     QString sql;            // with :name binds
     QStringList outputs;    // binds whose values come back from the first row's columns
     int timeoutSeconds = kDefaultTimeoutSeconds;
+    // Runs in a transaction of its own that commits at once, apart from the session's.
+    bool ownTransaction = false;
 
     // Bind names in order of first appearance, and the text with $1, $2, ... in their place.
     QStringList bindNames() const;
@@ -27,6 +29,7 @@ struct CatalogueStatement
 //   -- statement: <key>
 //   -- outputs: <bind>, <bind>        (optional)
 //   -- hint: LONG_TIME_SQL_30S        (optional)
+//   -- transaction: own               (optional: commits alone, apart from the session's work)
 //   <SQL up to the next "-- statement:" line>
 class StatementCatalogue
 {

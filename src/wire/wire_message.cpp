@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <bit>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -172,7 +173,18 @@ private:
 class WireCodec::Reader
 {
 public:
-    explicit Reader(const QByteArray &bytes) : m_bytes(bytes) {}
+    explicit Reader(const QByteArray &bytes, qsizetype memoryBudget = std::numeric_limits<qsizetype>::max())
+        : m_bytes(bytes), m_budget(memoryBudget)
+    {
+    }
+
+    // Counts what a decoded part takes in memory against the budget.
+    void charge(qsizetype bytes)
+    {
+        if (bytes > m_budget)
+            throw BadMessage{u"the request takes more memory than allowed"_s};
+        m_budget -= bytes;
+    }
 
     quint8 u8() { return quint8(take(1)[0]); }
     qint32 i32() { return qFromLittleEndian<qint32>(take(4).constData()); }
@@ -183,9 +195,15 @@ public:
         const qint32 size = i32();
         if (size < 0)
             throw BadMessage{u"negative length"_s};
+        charge(size);
         return take(size);
     }
-    QString text() { return QString::fromUtf8(bytes()); }
+    QString text()
+    {
+        const QByteArray utf8 = bytes();
+        charge(utf8.size() * qsizetype(sizeof(QChar)));
+        return QString::fromUtf8(utf8);
+    }
     // A count that must fit the limit; every counted item takes at least one byte.
     int count(int limit)
     {
@@ -212,6 +230,7 @@ private:
 
     const QByteArray &m_bytes;
     qsizetype m_position = 0;
+    qsizetype m_budget = 0;
 };
 
 void WireCodec::write(Writer &out, const WireValue &value)
@@ -245,6 +264,7 @@ void WireCodec::write(Writer &out, const WireValue &value)
 
 WireValue WireCodec::readValue(Reader &in)
 {
+    in.charge(sizeof(WireValue));
     const quint8 type = in.u8();
     const quint8 flags = in.u8();
     if (!isWireType(type) || (flags & ~(kNullFlag | kHandleFlag)))
@@ -294,6 +314,7 @@ void WireCodec::write(Writer &out, const WireBind &bind)
 
 WireBind WireCodec::readBind(Reader &in)
 {
+    in.charge(sizeof(WireBind));
     WireBind bind;
     bind.name = in.text();
     const quint8 type = in.u8();
@@ -351,10 +372,10 @@ QByteArray WireCodec::encode(const WireRequest &request)
     return out.result();
 }
 
-WireCodec::Parsed<WireRequest> WireCodec::parseRequest(const QByteArray &bytes)
+WireCodec::Parsed<WireRequest> WireCodec::parseRequest(const QByteArray &bytes, qsizetype memoryBudget)
 {
     try {
-        Reader in(bytes);
+        Reader in(bytes, memoryBudget);
         WireRequest request;
         const quint8 kind = in.u8();
         if (kind < 1 || kind > quint8(WireRequest::Kind::LobFree))

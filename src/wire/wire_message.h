@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
 #include <optional>
 
 // The messages of the database middleware: a client request and the server's response,
@@ -156,7 +157,10 @@ public:
         std::optional<Message> message;
         QString error;
     };
-    static Parsed<WireRequest> parseRequest(const QByteArray &bytes);
+    // memoryBudget bounds what the decoded values may take in memory (every value and bind
+    // counts its object as well as its text or bytes); a request beyond it is refused.
+    static Parsed<WireRequest> parseRequest(const QByteArray &bytes,
+                                            qsizetype memoryBudget = std::numeric_limits<qsizetype>::max());
     static Parsed<WireResponse> parseResponse(const QByteArray &bytes);
 
 private:

@@ -95,6 +95,9 @@ bool PgTestSchema::createSchema()
         begin
             raise exception '%', message;
         end $$;
+        grant usage on schema %1 to lectern_teacher;
+        grant select, insert, update, delete on all tables in schema %1 to lectern_teacher;
+        grant usage on all sequences in schema %1 to lectern_teacher;
     )"_s.arg(schema, cryptoSchema);
     m_error = exec(setup);
     if (!m_error.isEmpty())

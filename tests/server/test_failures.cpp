@@ -59,6 +59,7 @@ TEST_F(Failures, SessionsAreLimitedAndEndWhenIdle)
 {
     MiddlewareProcess::Options options = m_env.options();
     options.maxSessions = 2;
+    options.maxPendingLogons = 1;
     options.idleTimeoutSeconds = 3;
     MiddlewareProcess small(options);
     ASSERT_TRUE(small.error().isEmpty()) << small.error().toStdString();
@@ -67,11 +68,16 @@ TEST_F(Failures, SessionsAreLimitedAndEndWhenIdle)
     FrameTestClient first(tcp);
     FrameTestClient second(tcp);
     EXPECT_TRUE(describe(first.logOn(TestServer::kUser, TestServer::kPassword)).contains(u";VER:"_s));
-    EXPECT_TRUE(describe(second.command(u"[SESSION_CLIETLOGIN_KEY]"_s)).size() == 32);
+    EXPECT_TRUE(describe(second.logOn(TestServer::kUser, TestServer::kPassword)).contains(u";VER:"_s));
     FrameTestClient third(tcp);
-    EXPECT_EQ(describe(third.command(u"[SESSION_CLIETLOGIN_KEY]"_s)),
-              u"error: ORA-00018: maximum number of sessions exceeded"_s);
-    EXPECT_TRUE(third.waitForClose());
+    EXPECT_EQ(describe(third.logOn(TestServer::kUser, TestServer::kPassword)),
+              u"error: ORA-00018: maximum number of sessions exceeded"_s)
+        << "only max_sessions may be logged on at once";
+    FrameTestClient fourth(tcp);
+    EXPECT_EQ(describe(fourth.command(u"[SESSION_CLIETLOGIN_KEY]"_s)),
+              u"error: ORA-00018: maximum number of sessions exceeded"_s)
+        << "beyond the sessions waiting for their logon, connections are refused";
+    EXPECT_TRUE(fourth.waitForClose());
     HttpTestClient overHttp(small.port(u"http"_s));
     EXPECT_EQ(describe(overHttp.command(u"[SESSION_CLIETLOGIN_KEY]"_s)),
               u"error: ORA-00018: maximum number of sessions exceeded"_s);

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <iostream>
+
 using namespace Qt::Literals::StringLiterals;
 
 using Verification = TestSession::Verification;
@@ -41,7 +43,8 @@ TEST_F(Logon, RefusedLogonsLeaveTheSessionLoggedOff)
         {"unknown user", u"李老师"_s, TestServer::kPassword, Verification::Right,
          u"error: ORA-01017: invalid username/password; logon denied"_s},
         {"wrong client verification", TestServer::kUser, TestServer::kPassword, Verification::Wrong,
-         u"error: ORA-28040: No matching authentication protocol"_s},
+         u"error: ORA-28040: No matching authentication protocol: [Cipher] ClientCode or ClientVerifyText differs "
+         "from lectern-server's"_s},
         {"no key asked", TestServer::kUser, TestServer::kPassword, Verification::WithoutKey,
          u"error: ORA-28040: No matching authentication protocol"_s},
     };
@@ -53,6 +56,39 @@ TEST_F(Logon, RefusedLogonsLeaveTheSessionLoggedOff)
                   u"error: Session disconnected"_s);
     }
     EXPECT_FALSE(m_env.server().log().contains(u"密码!x"_s));
+}
+
+TEST_F(Logon, CipherKeysThatDifferFromTheServersAreNamed)
+{
+    // A name scrambled with other session keys is noticed when it does not unscramble to a
+    // login name; a Chinese name may unscramble to other Chinese characters unnoticed, and
+    // is then refused as a wrong name.
+    struct Case
+    {
+        const char *what;
+        QString serverCipher;
+        QString user;
+        QString answer;
+    };
+    const Case cases[] = {
+        {"session pair", u"SessionMultiplier=1234"_s, u"teacher"_s,
+         u"error: ORA-28040: No matching authentication protocol: [Cipher] SessionMultiplier, SessionAddend or "
+         "SessionUserNameKey differs from lectern-server's"_s},
+        {"client code", u"ClientCode=ANOTHER-SITE"_s, TestServer::kUser,
+         u"error: ORA-28040: No matching authentication protocol: [Cipher] ClientCode or ClientVerifyText differs "
+         "from lectern-server's"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MiddlewareProcess::Options options = m_env.options();
+        options.cipherSection = c.serverCipher;
+        MiddlewareProcess other(options);
+        ASSERT_TRUE(other.error().isEmpty()) << other.error().toStdString();
+        FrameTestClient client(other.port(u"tcp"_s));
+        EXPECT_EQ(describe(client.logOn(c.user, TestServer::kPassword)), c.answer);
+        if (HasFailure())
+            std::cerr << other.log().toStdString();
+    }
 }
 
 TEST_F(Logon, ThreeRefusedLogonsEndTheConnection)

@@ -101,6 +101,20 @@ TEST_F(Transports, TlsCarriesBothTransports)
     EXPECT_EQ(describe(plainOnTls.command(u"[SESSION_CLIETLOGIN_KEY]"_s)), u"closed"_s);
 }
 
+TEST_F(Transports, RequiringTlsClosesThePlainPorts)
+{
+    MiddlewareProcess::Options options = m_env.options();
+    options.requireTls = true;
+    MiddlewareProcess tlsOnly(options);
+    ASSERT_TRUE(tlsOnly.error().isEmpty()) << tlsOnly.error().toStdString();
+    EXPECT_EQ(tlsOnly.port(u"tcp"_s), 0) << "no plain TCP port";
+    EXPECT_EQ(tlsOnly.port(u"http"_s), 0) << "no plain HTTP port";
+    FrameTestClient tls(tlsOnly.port(u"tls"_s), &m_env.certificate());
+    EXPECT_TRUE(describe(tls.logOn(TestServer::kUser, TestServer::kPassword)).contains(u";VER:"_s));
+    HttpTestClient https(tlsOnly.port(u"https"_s), &m_env.certificate());
+    EXPECT_TRUE(describe(https.logOn(TestServer::kUser, TestServer::kPassword)).contains(u";VER:"_s));
+}
+
 TEST_F(Transports, AnswersUseTheStreamFormatOfTheRequestUnlessSmall)
 {
     for (const WireFrame::Format format : {WireFrame::Format::Binary, WireFrame::Format::Zipped}) {

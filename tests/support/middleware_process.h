@@ -38,7 +38,16 @@ public:
         QString catalogueFolder; // empty: the catalogue built into the server
         QString serverVersion;   // empty: the server's own
         int maxSessions = 50;
+        int maxPendingLogons = 1000;
+        // Tests log on many times from loopback: the per-address and per-account limits
+        // are wide unless a test narrows them.
+        int logonsPerMinute = 100'000;
+        int sessionsPerAccount = 1000;
+        int logonTimeoutSeconds = 15;
         int idleTimeoutSeconds = 900;
+        bool requireTls = false;
+        QString allocationFailureStatement; // test-only fault switch of the server
+        QString cipherSection; // lines of the server's [Cipher] section
         int requestTimeoutSeconds = 30;
         QString certificateFile; // with privateKeyFile: TLS and HTTPS ports as well
         QString privateKeyFile;
@@ -81,6 +90,7 @@ public:
     MiddlewareProcess &operator=(const MiddlewareProcess &) = delete;
 
     bool started() const { return m_error.isEmpty(); }
+    qint64 processId() const { return m_process.processId(); }
     // Empty once the server listens; else why it did not start.
     const QString &error() const { return m_error; }
     // "tcp", "http", "tls" or "https".
@@ -135,15 +145,26 @@ private:
             config += QStringLiteral("tls_port=0\nhttps_port=0\ncertificate=%1\nprivate_key=%2\n")
                           .arg(options.certificateFile, options.privateKeyFile);
         }
+        if (options.requireTls)
+            config += QStringLiteral("require_tls=true\n");
         config += QStringLiteral("[database]\nconnection=%1\n[server]\nmax_sessions=%2\nidle_timeout=%3\nlog=%4\n")
                       .arg(options.connection)
                       .arg(options.maxSessions)
                       .arg(options.idleTimeoutSeconds)
                       .arg(m_folder.filePath(QStringLiteral("server.log")));
+        config += QStringLiteral("max_pending_logons=%1\nlogons_per_minute=%2\nsessions_per_account=%3\nlogon_timeout=%4\n")
+                      .arg(options.maxPendingLogons)
+                      .arg(options.logonsPerMinute)
+                      .arg(options.sessionsPerAccount)
+                      .arg(options.logonTimeoutSeconds);
         if (!options.serverVersion.isEmpty())
             config += QStringLiteral("version=%1\n").arg(options.serverVersion);
         if (!options.catalogueFolder.isEmpty())
             config += QStringLiteral("[catalogue]\npath=%1\n").arg(options.catalogueFolder);
+        if (!options.cipherSection.isEmpty())
+            config += QStringLiteral("[Cipher]\n") + options.cipherSection + u'\n';
+        if (!options.allocationFailureStatement.isEmpty())
+            config += QStringLiteral("[testing]\nallocation_failure_statement=%1\n").arg(options.allocationFailureStatement);
         return config;
     }
 
