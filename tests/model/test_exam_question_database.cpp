@@ -1,3 +1,4 @@
+#include "scratch_sheet.h"
 #include "test_question_fixture.h"
 
 #include "core/lectern_error.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int kDemoTeacher = 1001;
 constexpr int kDemoSheet = 1;
-// No such sheet: the server's post-processing of these questions touches no sheet row.
-constexpr int kScratchSheet = 987654;
 
 // Records the batches sent (for each, the rows of its id array) and the teachers named to
 // the server: the user id column of each batch and the user id of each single save.
@@ -48,6 +47,13 @@ public:
 class ExamQuestionDatabaseTest : public DatabaseTest
 {
 protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        TOraDBIniFile db(m_session);
+        m_scratchSheet = makeScratchSheet(db, m_teacher);
+    }
+
     // The live row of a sheet question; false when there is none.
     static bool loadRow(TOraDBIniFile &db, int id, TQ8ExamQuestion &into)
     {
@@ -60,11 +66,13 @@ protected:
     }
 
     const SignedInTeacher m_teacher{kDemoTeacher, 100, {}};
+    int m_scratchSheet = 0;
 
-    static TQ8ExamQuestion *addNew(TQ8ExamQuestionList &list, int qno)
+    // New questions of the demo teacher's sheet, or of the given one of theirs.
+    static TQ8ExamQuestion *addNew(TQ8ExamQuestionList &list, int qno, int sheetId = kDemoSheet)
     {
         TQ8ExamQuestion *q = list.Add();
-        q->ExamSheetId = kScratchSheet;
+        q->ExamSheetId = sheetId;
         q->Qno = qno;
         q->Title = u"新题 %1"_s.arg(qno);
         q->CourseName = u"数学"_s;
@@ -82,6 +90,7 @@ TEST_F(ExamQuestionDatabaseTest, EveryStoredFieldComesBackFromTheDatabase)
     TQ8ExamQuestion *q = list.Add();
     const int temporaryId = q->Id;
     fillQuestion(*q);
+    q->ExamSheetId = m_scratchSheet;
     q->Id = temporaryId;
     q->DataLevel = DataLevel::New;
     q->PID = 0;
@@ -202,8 +211,9 @@ TEST_F(ExamQuestionDatabaseTest, ARowLockedElsewhereFailsTheSaveAndKeepsEverythi
 
     TQ8ExamQuestionList list(&m_teacher);
     std::vector<int> temporaryIds;
+    // A sheet of their own, so that saving its questions waits for no lock on the demo sheet.
     for (int i = 0; i < QuestionBatch::kMaxRows; ++i)
-        temporaryIds.push_back(addNew(list, i + 1)->Id);
+        temporaryIds.push_back(addNew(list, i + 1, m_scratchSheet)->Id);
     TQ8ExamQuestion *locked = list.Add();
     ASSERT_TRUE(loadRow(db, demoId, *locked));
     locked->Modified = true;

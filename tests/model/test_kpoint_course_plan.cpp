@@ -1,5 +1,7 @@
 // Knowledge points of questions and the teacher's course plans, in the containers and in
 // the school database.
+#include "scratch_sheet.h"
+
 #include "core/text_ini_file.h"
 #include "dbclient/oracle_session.h"
 #include "model/course_plan.h"
@@ -142,10 +144,11 @@ TEST_F(KPointDatabaseTest, QuestionsSaveTheirKnowledgePointsInBatchesAndAlone)
 {
     const SignedInTeacher teacher{kDemoTeacher, 100, {}};
     TOraDBIniFile db(m_session);
+    const int sheetId = makeScratchSheet(db, teacher);
     TQ8ExamQuestionList list(&teacher);
     const auto addQuestion = [&](int qno) {
         TQ8ExamQuestion *question = list.Add();
-        question->ExamSheetId = 987654;
+        question->ExamSheetId = sheetId;
         question->Qno = qno;
         question->Title = u"题 %1"_s.arg(qno);
         question->CourseName = u"数学"_s;

@@ -232,7 +232,9 @@ TEST(DatabaseWorkWithServer, SaveCutAfterItsSecondStatementCommitsNothingAndIsRe
     GroupSave save(ini, caption);
     save.write(1);
     save.write(2);
-    ASSERT_EQ(database.value("select count(pg_terminate_backend(pid)) from pg_stat_activity where application_name = $1",
+    // The session's own connection is the newest of the server's: it opens after the logon.
+    ASSERT_EQ(database.value("select count(pg_terminate_backend(pid)) from (select pid from pg_stat_activity"
+                             " where application_name = $1 order by backend_start desc limit 1) newest",
                              {applicationName}),
               u"1"_s);
 

@@ -43,6 +43,26 @@ class RecordWritesDatabaseTest : public DatabaseTest, public testing::WithParamI
 protected:
     static constexpr qint64 kNeverStored = qint64(1) << 40;
 
+    // The case's columns with owners the demo teacher may write to: their sheet, their own
+    // activity and group made in the open transaction, which commits with the row.
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        m_columns = GetParam().columns;
+        m_columns.insert(u"creator"_s, kDemoTeacher);
+        m_columns.insert(u"examsheetid"_s, kDemoSheet);
+        const QStringList binds = StatementCatalogue::builtIn().find(GetParam().save)->bindNames();
+        if (binds.contains(u"activetestid"_s))
+            m_columns.insert(u"activetestid"_s, addActivity(m_session, kDemoSheet, kDemoClass, u"随堂测试"_s));
+        if (binds.contains(u"rootgroupid"_s)) {
+            const qint64 group = write(m_session, u"groups.save"_s,
+                                       {{u"res_id"_s, 0}, {u"datalevel"_s, 1}, {u"pid"_s, 0},
+                                        {u"classid"_s, kDemoClass}, {u"caption"_s, u"成员的分组"_s}});
+            m_columns.insert(u"rootgroupid"_s, group);
+            m_columns.insert(u"subgroupid"_s, group);
+        }
+    }
+
     QString missingRowError(qint64 id) const
     {
         return u"ORA-20001: 要修改的%1不存在（id=%2）"_s.arg(GetParam().record).arg(id);
@@ -50,7 +70,7 @@ protected:
 
     QString updateError(TOracleSession &session, qint64 id, int datalevel) const
     {
-        QVariantHash binds = GetParam().columns;
+        QVariantHash binds = m_columns;
         binds.insert(u"res_id"_s, id);
         binds.insert(u"datalevel"_s, datalevel);
         return errorText([&] { write(session, GetParam().update, binds, GetParam().update.endsWith(u".batch"_s)); });
@@ -63,6 +83,7 @@ protected:
     }
 
     DirectDatabase m_database;
+    QVariantHash m_columns;
 };
 
 TEST_P(RecordWritesDatabaseTest, AnUpdateNeitherSucceedsOnAMissingRowNorBringsBackADeletedOne)
@@ -72,7 +93,7 @@ TEST_P(RecordWritesDatabaseTest, AnUpdateNeitherSucceedsOnAMissingRowNorBringsBa
         EXPECT_EQ(updateError(m_session, kNeverStored, pending), missingRowError(kNeverStored));
     }
 
-    QVariantHash columns = GetParam().columns;
+    QVariantHash columns = m_columns;
     columns.insert(u"res_id"_s, 0);
     columns.insert(u"datalevel"_s, 1);
     const qint64 id = write(m_session, GetParam().save, columns);
