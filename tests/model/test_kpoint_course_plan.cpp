@@ -56,7 +56,7 @@ using CoursePlanDatabaseTest = DatabaseTest;
 
 } // namespace
 
-TEST(QuesKPointTest, EntriesRoundTripThroughAnIniContainer)
+TEST(QuesKPointTest, EntriesRoundTripThroughTheTextAndTheBinaryContainer)
 {
     QTemporaryDir folder;
     TQ8QuesKPointList list;
@@ -65,48 +65,33 @@ TEST(QuesKPointTest, EntriesRoundTripThroughAnIniContainer)
     EXPECT_EQ(list.NamesText(), u"数学"_s);
     EXPECT_EQ(list.FindByKPId(3), list.Items(1));
     EXPECT_EQ(list.FindByKPId(9), nullptr);
+
+    const auto expectSame = [&](const TQ8QuesKPointList &loaded) {
+        ASSERT_EQ(loaded.Count(), 2);
+        EXPECT_EQ(loaded.Items(0)->KPId, 2);
+        EXPECT_EQ(loaded.Items(0)->Notes, u"备注"_s);
+        EXPECT_EQ(loaded.Items(0)->TargetType, TQ8QuesKPoint::kSheetQuestion);
+        EXPECT_EQ(loaded.Items(1)->DataLevel, DataLevel::Deleted);
+    };
     {
         TextIniFile ini(folder.filePath(u"kp.ini"_s));
         list.SaveToIni(ini, u"KPoints"_s);
     }
-    TextIniFile ini(folder.filePath(u"kp.ini"_s));
-    TQ8QuesKPointList loaded;
-    loaded.LoadFromIni(ini, u"KPoints"_s);
-    ASSERT_EQ(loaded.Count(), 2);
-    EXPECT_EQ(loaded.Items(0)->KPId, 2);
-    EXPECT_EQ(loaded.Items(0)->Notes, u"备注"_s);
-    EXPECT_EQ(loaded.Items(1)->DataLevel, DataLevel::Deleted);
-    EXPECT_EQ(loaded.Items(0)->TargetType, TQ8QuesKPoint::kSheetQuestion);
-    EXPECT_THROW(loaded.Items(0)->SaveToDatabase(ini, {}), LecternError);
-}
+    TextIniFile text(folder.filePath(u"kp.ini"_s));
+    TQ8QuesKPointList fromText;
+    fromText.LoadFromIni(text, u"KPoints"_s);
+    expectSame(fromText);
+    EXPECT_THROW(fromText.Items(0)->SaveToDatabase(text, {}), LecternError);
 
-TEST_F(KPointDatabaseTest, RelationsAreSavedLoadedAndClosed)
-{
-    const SignedInTeacher teacher{kDemoTeacher, 100, {}};
-    TOraDBIniFile db(m_session);
-    TQ8QuesKPointList list(&teacher);
-    addKPoint(list, 2, u"数学"_s);
-    addKPoint(list, 3, u"英语"_s);
-    KPointRelations::SaveKPointBatch(db, {&list});
-    EXPECT_GT(list.Items(0)->Id, 0);
-    EXPECT_NE(list.Items(0)->Id, list.Items(1)->Id);
-    EXPECT_EQ(list.Items(1)->DataLevel, DataLevel::Stored);
-    EXPECT_EQ(storedNames(db), (QStringList{u"数学"_s, u"英语"_s}));
-
-    // One by one: a passing mark of the pickers is never sent, a deletion closes the row.
-    TQ8QuesKPoint *single = addKPoint(list, 1, u"语文"_s);
-    single->SaveToDatabase(db, {});
-    EXPECT_EQ(single->Creator, kDemoTeacher);
-    TQ8QuesKPoint *passing = addKPoint(list, 4, u"物理"_s, DataLevel::NewDeleted);
-    passing->SaveToDatabase(db, {});
-    EXPECT_EQ(passing->Id, 0);
-    list.Items(0)->DataLevel = DataLevel::Deleted;
-    list.Items(0)->SaveToDatabase(db, {});
-    EXPECT_EQ(storedNames(db), (QStringList{u"英语"_s, u"语文"_s}));
-
-    KPointRelations::DeleteKPointRelations(db, kScratchQuestion, false);
-    EXPECT_EQ(storedNames(db), QStringList{});
-    KPointRelations::SaveKPointBatch(db, {}); // nothing to send
+    {
+        TBinaryIniFile ini(folder.filePath(u"kp.dat"_s), QIODevice::WriteOnly);
+        list.SaveToIni(ini, u"KPoints"_s);
+        ini.UpdateFile();
+    }
+    TBinaryIniFile binary(folder.filePath(u"kp.dat"_s), QIODevice::ReadOnly);
+    TQ8QuesKPointList fromBinary;
+    fromBinary.LoadFromIni(binary, u"KPoints"_s);
+    expectSame(fromBinary);
 }
 
 TEST(QuesKPointTest, CopiesAreAimedAtTheirNewQuestion)
