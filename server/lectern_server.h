@@ -10,6 +10,7 @@
 #include <optional>
 
 class ConnectionListener;
+class HttpService;
 class ServerLog;
 class StatementCatalogue;
 
@@ -40,17 +41,20 @@ private:
     struct Port
     {
         QString name;
-        ConnectionListener *listener = nullptr;
+        ConnectionListener *listener = nullptr; // frames
+        HttpService *http = nullptr;
+        quint16 number() const;
     };
 
     bool open(const QString &name, quint16 port, Transport transport, bool tls, QString *error);
-    void accept(qintptr descriptor, const QString &name, Transport transport, bool tls);
+    bool openFrames(Port &port, quint16 number, QString *error);
+    bool openHttp(Port &port, quint16 number, bool tls, QString *error);
+    void accept(qintptr descriptor, const QString &name, bool tls);
 
     ServerConfig m_config;
     ServerLog &m_log;
     SessionRegistry m_registry;
     std::optional<QSslConfiguration> m_tls;
     QList<Port> m_ports;
-    int m_httpConnections = 0;
     QObject m_connections; // parent of the client connections, which go before the sessions
 };

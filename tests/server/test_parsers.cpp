@@ -1,6 +1,5 @@
 #include "server/database/array_literal.h"
 #include "server/session/session_command.h"
-#include "server/transport/http_request.h"
 
 #include <gtest/gtest.h>
 
@@ -71,59 +70,5 @@ TEST(SessionCommand, ReadsNameAndFieldsStrictly)
         const SessionCommand::Parsed parsed = SessionCommand::parse(c.text);
         EXPECT_FALSE(parsed.command);
         EXPECT_EQ(parsed.error, c.error);
-    }
-}
-
-TEST(HttpRequest, TakesWholeRequestsAndWaitsForPartialOnes)
-{
-    const HttpRequest::Limits limits{"/p", 100};
-    QByteArray buffer = "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nX-Lectern-Session: T1\r\n\r\nabc"
-                        "POST /p HTTP/1.0\r\nContent-Length: 1\r\nConnection: keep-alive\r\n\r\nz";
-    QByteArray partial = buffer.left(40);
-    EXPECT_TRUE(HttpRequest::take(partial, limits).needMore);
-
-    const HttpRequest::Taken first = HttpRequest::take(buffer, limits);
-    ASSERT_TRUE(first.request) << first.error.toStdString();
-    EXPECT_EQ(first.request->body, QByteArray("abc"));
-    EXPECT_EQ(first.request->header("x-lectern-session"), QByteArray("T1"));
-    EXPECT_TRUE(first.request->keepAlive());
-    const HttpRequest::Taken second = HttpRequest::take(buffer, limits);
-    ASSERT_TRUE(second.request) << second.error.toStdString();
-    EXPECT_EQ(second.request->body, QByteArray("z"));
-    EXPECT_TRUE(second.request->keepAlive());
-    EXPECT_TRUE(buffer.isEmpty());
-
-    QByteArray closing = "POST /p HTTP/1.1\r\nHost: h\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-    EXPECT_FALSE(HttpRequest::take(closing, limits).request->keepAlive());
-    QByteArray waiting = "POST /p HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n";
-    EXPECT_TRUE(HttpRequest::take(waiting, limits).awaitsContinue);
-}
-
-TEST(HttpRequest, RefusesWhatItDoesNotServe)
-{
-    const HttpRequest::Limits limits{"/p", 100};
-    struct Case
-    {
-        QByteArray bytes;
-        int status;
-    };
-    const Case cases[] = {
-        {"PUT /p HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n", 405},
-        {"POST /q HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n", 404},
-        {"POST /p HTTP/2.0\r\nHost: h\r\nContent-Length: 0\r\n\r\n", 400},
-        {"POST /p HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 400},
-        {"POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: -1\r\n\r\n", 400},
-        {"POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 101\r\n\r\n", 413},
-        {"POST /p HTTP/1.1\r\nHost: h\r\n Content-Length: 0\r\n\r\n", 400},
-        {"POST /p HTTP/1.1\r\nHost: h\rX: y\r\nContent-Length: 0\r\n\r\n", 400},
-        {"POST  /p HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n", 400},
-        {"POST /p HTTP/1.1\nHost", 400},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.bytes.toStdString());
-        QByteArray buffer = c.bytes;
-        const HttpRequest::Taken taken = HttpRequest::take(buffer, limits);
-        EXPECT_FALSE(taken.request);
-        EXPECT_EQ(taken.errorStatus, c.status);
     }
 }

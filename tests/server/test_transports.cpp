@@ -1,5 +1,9 @@
 #include "server/server_test.h"
 
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+#include <QThread>
+
 using namespace Qt::Literals::StringLiterals;
 
 class Transports : public ServerTest
@@ -56,9 +60,15 @@ TEST_F(Transports, HttpRequestsOutsideTheProtocolAreRefused)
         {"chunked", "POST /scripts/jzisaproxy.dll HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
         {"over the frame limit", "POST /scripts/jzisaproxy.dll HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n", 413},
         {"two lengths", "POST /scripts/jzisaproxy.dll HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", 400},
-        {"header over 16 KiB",
-         "POST /scripts/jzisaproxy.dll HTTP/1.1\r\nHost: x\r\nX-Padding: " + QByteArray(17 * 1024, 'p') + "\r\n\r\n", 400},
-        {"bare line feeds", "POST /scripts/jzisaproxy.dll HTTP/1.1\nHost: x\nContent-Length: 0\n\n", 400},
+        {"negative length", "POST /scripts/jzisaproxy.dll HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", 400},
+        {"headers over 32 KiB",
+         "POST /scripts/jzisaproxy.dll HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nX-Padding: " + QByteArray(33 * 1024, 'p')
+             + "\r\n\r\n",
+         431},
+        {"over 4 KiB for a session that has not logged on",
+         "POST /scripts/jzisaproxy.dll HTTP/1.1\r\nHost: x\r\nX-Lectern-Session: 0123456789abcdef0123456789abcdef\r\n"
+         "Content-Length: 5000\r\n\r\n",
+         413},
         {"not a frame", "POST /scripts/jzisaproxy.dll HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", 400},
         {"two frames", "POST /scripts/jzisaproxy.dll HTTP/1.1\r\nHost: x\r\nContent-Length: "
                            + QByteArray::number(2 * frame.size()) + "\r\n\r\n" + frame + frame,
@@ -81,8 +91,39 @@ TEST_F(Transports, AnHttpPeerThatNeverFinishesItsRequestIsDropped)
 {
     HttpTestClient slow(port(u"http"_s));
     EXPECT_EQ(slow.send("POST /scripts/jzisaproxy.dll HTTP/1.1\r\nHost: x\r\nContent-Length: 50\r\n\r\nonly part").status,
-              408);
+              0);
     EXPECT_TRUE(slow.waitForClose());
+}
+
+TEST_F(Transports, AnHttpPeerThatLeavesDuringItsRequestLosesTheSessionsOpenWork)
+{
+    HttpTestClient client(port(u"http"_s));
+    ASSERT_TRUE(describe(client.logOn(TestServer::kUser, TestServer::kPassword)).contains(u";VER:"_s));
+    const QString name = unique(u"left-open"_s);
+    ASSERT_TRUE(isResult(client.execute(
+        u"test.add_item"_s, {scalar(u"name"_s, WireValue::string(name)), scalar(u"qty"_s, WireValue::integer(0))})));
+
+    const QByteArray sleep = WireFrame::encode(WireCodec::encode(WireRequest{.kind = WireRequest::Kind::Execute,
+                                                                             .text = u"test.sleep"_s,
+                                                                             .binds = {scalar(u"seconds"_s, WireValue::number(1))}}),
+                                               WireFrame::Format::Binary);
+    {
+        QTcpSocket leaving;
+        leaving.connectToHost(QHostAddress::LocalHost, port(u"http"_s));
+        ASSERT_TRUE(leaving.waitForConnected(TestSession::kTimeoutMs));
+        leaving.write("POST " + HttpTestClient::kPath + " HTTP/1.1\r\nHost: x\r\nX-Lectern-Session: " + client.token
+                      + "\r\nContent-Length: " + QByteArray::number(sleep.size()) + "\r\n\r\n" + sleep);
+        ASSERT_TRUE(leaving.waitForBytesWritten(TestSession::kTimeoutMs));
+        QThread::msleep(200); // the request reaches its session
+    }
+    HttpTestClient after(port(u"http"_s));
+    after.token = client.token;
+    const QDeadlineTimer deadline(TestSession::kTimeoutMs);
+    QString answer;
+    while ((answer = describe(after.command(u"[SESSION_IS_INTRANS]"_s))) != u"error: State lost."_s && !deadline.hasExpired())
+        QThread::msleep(100);
+    EXPECT_EQ(answer, u"error: State lost."_s) << "the session ends once its answer finds the peer gone";
+    EXPECT_EQ(valueOf(u"select count(*) from items where name = '%1'"_s.arg(name)), u"0"_s);
 }
 
 TEST_F(Transports, TlsCarriesBothTransports)

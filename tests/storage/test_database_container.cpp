@@ -119,6 +119,25 @@ TEST_F(DatabaseContainerTest, WritesReturnTheirIdAndLongTextsGoThroughACharacter
     ini.Rollback();
 }
 
+TEST_F(DatabaseContainerTest, TheProgramsSessionWorksOverHttpAsOverTcp)
+{
+    TOracleSession overHttp(m_dialogs);
+    signInAt(overHttp, s_server->httpAddress());
+    TQ8OraDBIniFile ini(overHttp);
+    ini.OpenSection(u"TQ8CStudentInfo"_s, u"classes.students"_s, {u"classid"_s}, {kDemoClass});
+    int students = 0;
+    for (; !ini.Eof(); ini.Next())
+        ++students;
+    EXPECT_EQ(students, 40);
+    ini.ClearStack();
+
+    const QString caption = uniqueText(u"HTTP 分组 "_s);
+    GroupSave(ini, caption).all();
+    DirectDatabase database;
+    EXPECT_EQ(database.value("select count(*) from ct_jg_q8stugroup where caption = $1", {caption}),
+              QString::number(GroupSave::kGroups));
+}
+
 TEST_F(DatabaseContainerTest, RowLockedByAnotherSessionFailsAtOnceWithResourceBusy)
 {
     const QStringList names = {u"res_id"_s, u"podno"_s, u"podstatus"_s};
