@@ -110,8 +110,21 @@ struct HttpServiceCallbacks
     using Exchange = HttpService::Exchange;
     using Answer = HttpService::Answer;
 
+    // No exception may cross the library's frames: a request that cannot be served closes
+    // its connection.
     static MHD_Result request(void *cls, MHD_Connection *connection, const char *url, const char *method,
                               const char * /*version*/, const char *uploadData, size_t *uploadSize, void **state)
+    {
+        try {
+            return serveRequest(cls, connection, url, method, uploadData, uploadSize, state);
+        } catch (const std::exception &error) {
+            static_cast<HttpService *>(cls)->m_log.write(u"HTTP: request dropped: "_s + QString::fromLocal8Bit(error.what()));
+            return MHD_NO;
+        }
+    }
+
+    static MHD_Result serveRequest(void *cls, MHD_Connection *connection, const char *url, const char *method,
+                                   const char *uploadData, size_t *uploadSize, void **state)
     {
         HttpService &service = *static_cast<HttpService *>(cls);
         if (!*state) {
