@@ -28,10 +28,13 @@ select pkg_lectern_session.unregister(:rowid::bigint);
 -- The middleware's password check at logon (never run for clients): one row
 -- with the account the session is bound to (staff id, organisation, school),
 -- or no row for a wrong name or password or an account that may not use the program.
+-- The check runs once (materialized): inlined, each use of its result would hash again.
+with c as materialized (
+    select pkg_lectern_session.check_password(:username::text, :password::text) as userid)
 select c.userid, common.getusersorgid(c.userid) as orgid,
        (select u.schoolid from ct_jg_user u
          where u.ctuserid = c.userid and u.datalevel = 0 order by u.id limit 1) as schoolid
-  from (select pkg_lectern_session.check_password(:username::text, :password::text) as userid) c
+  from c
  where c.userid is not null;
 
 -- statement: users.load

@@ -8,7 +8,9 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <iostream>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -295,6 +297,28 @@ TEST_F(SchoolAccess, OnlyAccountsOfTheProgramLogOn)
     EXPECT_EQ(describe(student.logOn(u"2024070101"_s, u"student-pw"_s)),
               u"error: ORA-01017: invalid username/password; logon denied"_s);
     databaseValue(u"update \"工作人员\" set \"密码\" = null where \"工作人员编号\" = 200101 returning 1"_s);
+}
+
+// A refusal that came at once for an unknown name would tell which names exist. The
+// quickest of a few tries of each is compared, with room for a busy machine.
+TEST_F(SchoolAccess, ARefusedLogonTakesAsLongWhetherTheNameExistsOrNot)
+{
+    const auto quickestRefusal = [this](const QString &user) {
+        qint64 quickest = std::numeric_limits<qint64>::max();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            FrameTestClient client(m_server.port(u"tcp"_s));
+            QElapsedTimer timer;
+            timer.start();
+            EXPECT_TRUE(describe(client.logOn(user, u"guess"_s)).startsWith(u"error: ORA-01017"_s));
+            quickest = std::min(quickest, timer.nsecsElapsed());
+        }
+        return quickest;
+    };
+    const qint64 known = quickestRefusal(u"teacher"_s);
+    const qint64 unknown = quickestRefusal(u"无此用户"_s);
+    std::cout << "quickest refusal: known name " << known / 1000 << " µs, unknown name " << unknown / 1000 << " µs\n";
+    EXPECT_GT(unknown, known / 5);
+    EXPECT_GT(known, unknown / 5);
 }
 
 TEST_F(SchoolAccess, TheClientLogCommitsAloneInTheAccountsName)
