@@ -49,9 +49,9 @@ int connectionCap(int maxConnections)
 class TerminalTcpWorker : public QObject
 {
 public:
-    TerminalTcpWorker(TerminalTcpServer *owner, int maxConnections, int idleTimeoutMs,
+    TerminalTcpWorker(TerminalTcpServer *owner, BoundedInbox &inbox, int maxConnections, int idleTimeoutMs,
                       std::atomic<quint64> &lastConnectionId)
-        : m_owner(owner), m_maxConnections(maxConnections), m_idleTimeoutMs(idleTimeoutMs),
+        : m_owner(owner), m_inbox(inbox), m_maxConnections(maxConnections), m_idleTimeoutMs(idleTimeoutMs),
           m_lastConnectionId(lastConnectionId),
           m_lineLimit(TerminalTcpServer::kMaxLinesPerAddress, u"TCP地址"_s)
     {
@@ -146,15 +146,20 @@ private:
         }
     }
 
-    // A refusal is logged once a second at most: a flood of connections must not flood the log.
     void refuse(QTcpSocket *socket, const QString &line)
+    {
+        logRefusal(line);
+        socket->abort();
+        socket->deleteLater();
+    }
+
+    // A refusal is logged once a second at most: a flood must not flood the log.
+    void logRefusal(const QString &line)
     {
         if (m_lastRefusalLogMs < 0 || m_clock.elapsed() - m_lastRefusalLogMs >= 1000) {
             m_lastRefusalLogMs = m_clock.elapsed();
             WriteLog(line);
         }
-        socket->abort();
-        socket->deleteLater();
     }
 
     // Closes the connection silent longest; false when none has been silent long enough.
@@ -203,6 +208,10 @@ private:
                 line.chop(1);
             if (line.isEmpty() || !m_lineLimit.Allow(peer.address, peer.lastHeardMs))
                 continue;
+            if (m_inbox.size() >= TerminalTcpServer::kMaxQueuedLines) {
+                logRefusal(u"TCP请求积压，丢弃："_s + peer.address);
+                continue;
+            }
             post([connection, address = peer.address, line](TerminalTcpServer &owner) {
                 emit owner.lineReceived(connection, address, line);
             });
@@ -230,15 +239,17 @@ private:
         post([connection](TerminalTcpServer &owner) { emit owner.closed(connection); });
     }
 
-    // Runs the call on the owner's thread; dropped when the owner is gone by then.
+    // Runs the call on the owner's thread, in order with the other events and a bounded
+    // number of them per turn of the owner's event loop.
     template <typename Call>
     void post(Call call)
     {
         TerminalTcpServer *owner = m_owner;
-        QMetaObject::invokeMethod(owner, [owner, call] { call(*owner); }, Qt::QueuedConnection);
+        m_inbox.post([owner, call] { call(*owner); });
     }
 
     TerminalTcpServer *const m_owner;
+    BoundedInbox &m_inbox; // the owner's
     const int m_maxConnections;
     const int m_idleTimeoutMs;
     std::atomic<quint64> &m_lastConnectionId; // the owner's
@@ -266,7 +277,7 @@ void TerminalTcpServer::Listen(quint16 port)
     Stop();
     m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(u"terminal tcp"_s);
-    m_worker = new TerminalTcpWorker(this, m_maxConnections, m_idleTimeoutMs, m_lastConnectionId);
+    m_worker = new TerminalTcpWorker(this, m_inbox, m_maxConnections, m_idleTimeoutMs, m_lastConnectionId);
     m_worker->moveToThread(m_thread.get());
     m_thread->start();
     QString error;

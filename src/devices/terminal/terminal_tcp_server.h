@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bounded_inbox.h"
 #include "devices/terminal_connection.h"
 
 #include <QByteArray>
@@ -24,7 +25,9 @@ class TerminalTcpWorker;
 // second (the excess is dropped), a connection silent for the idle time-out is closed, and
 // so is one whose peer lets more than kMaxPendingOutputBytes of replies pile up unread.
 // When every place is taken, the connection silent longest makes room for a newcomer, if
-// it has been silent for kSilenceToMakeRoomMs.
+// it has been silent for kSilenceToMakeRoomMs. The owner's thread gets the lines a bounded
+// number per turn of its event loop; while kMaxQueuedLines wait there, further lines are
+// dropped.
 class TerminalTcpServer : public QObject
 {
     Q_OBJECT
@@ -37,6 +40,7 @@ public:
     static constexpr int kIdleTimeoutMs = 3 * 60 * 1000;
     static constexpr qint64 kSilenceToMakeRoomMs = 10 * 1000;
     static constexpr int kSlowWriteMs = 500;
+    static constexpr qsizetype kMaxQueuedLines = 2000;
 
     // At most maxConnections, and no more than half the files the process may open (the
     // soft limit is raised to the hard one first, where the system allows).
@@ -64,6 +68,7 @@ signals:
     void closed(TerminalConnection connection);
 
 private:
+    BoundedInbox m_inbox;
     std::unique_ptr<QThread> m_thread;
     TerminalTcpWorker *m_worker = nullptr; // lives on m_thread
     // The last connection number handed out; connections of an earlier Listen keep theirs.
