@@ -92,8 +92,8 @@ QString AnswerDetail::BuildScreenDetail(const TQ8CStudentInfoList &students, con
         }
         const int wrong = answered - right;
         const int unanswered = classSize - answered;
-        text += u"第%1题"_s.arg(question.Qno)
-                + (question.QuestionType == QuestionType::Multiple ? kMultipleTag : QString()) + u"\r\n"_s;
+        text += u"第%1题"_s.arg(question.Qno) +
+                (question.QuestionType == QuestionType::Multiple ? kMultipleTag : QString()) + u"\r\n"_s;
         text += optionLines(students, texts, entriesOf(texts, question, showAnswer), question, showAnswer,
                             question.QuestionType == QuestionType::TrueFalse);
         text += u"已答: %1人\r\n"_s.arg(answered);

@@ -18,7 +18,7 @@ public:
     static inline const QString kScreenTitle = QStringLiteral("当前题目回答明细");
     static inline const QString kEmptyScreen = QStringLiteral("当前屏幕没有题目明细");
 
-    explicit AnswerDetail(bool showRealName) : m_showRealName(showRealName) {}
+    explicit AnswerDetail(bool showRealName) : m_showRealName(showRealName) { }
 
     // The current question from the students' shown answers. With the answer shown the
     // key's entry is marked "回答正确 " and the totals split into right and wrong.

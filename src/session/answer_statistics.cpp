@@ -22,7 +22,7 @@ int roundedPercent(double fraction)
 
 QStringList optionsOf(const TQ8ExamQuestion &question, bool withKey)
 {
-    QStringList options{u"A"_s, u"B"_s};
+    QStringList options {u"A"_s, u"B"_s};
     if (question.QuestionType != QuestionType::TrueFalse) {
         options << u"C"_s << u"D"_s;
         if (!question.CandidateE.isEmpty())
@@ -68,8 +68,8 @@ Totals totalsOf(const Entries &entries, const QString &key)
 
 bool showsResults(int questionType)
 {
-    return questionType == QuestionType::Single || questionType == QuestionType::Multiple
-           || questionType == QuestionType::TrueFalse;
+    return questionType == QuestionType::Single || questionType == QuestionType::Multiple ||
+           questionType == QuestionType::TrueFalse;
 }
 
 bool isRightAnswer(const QString &answer, const QString &key)

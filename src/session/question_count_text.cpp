@@ -37,8 +37,10 @@ QString oneQuestion(int position, const TQ8ExamQuestion &question, int questionC
 
 QString screen(int firstPosition, int lastPosition, bool multiple, int questionCount, bool sortedByErrorRate)
 {
-    QString text = u"目前第%1-%2题%3 共有%4题"_s.arg(firstPosition).arg(lastPosition).arg(multipleTag(multiple)).arg(
-        questionCount);
+    QString text = u"目前第%1-%2题%3 共有%4题"_s.arg(firstPosition)
+                       .arg(lastPosition)
+                       .arg(multipleTag(multiple))
+                       .arg(questionCount);
     return sortedByErrorRate ? text + u" (按错误率排序)"_s : text;
 }
 

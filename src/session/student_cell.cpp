@@ -34,6 +34,7 @@ Content questionCell(const TQ8CStudentInfo &student, const Context &context, Con
     const std::optional<int> type =
         context.question ? std::optional<int>(context.question->QuestionType) : std::nullopt;
     cell.text = TQ8CStudentInfoList::AnswerLabel(trimmed, type);
+    cell.late = student.Status == 3;
     if (context.showResults && context.question)
         cell.tone = AnswerStatistics::isRightAnswer(trimmed, context.question->Answer) ? Tone::Right : Tone::Wrong;
     return cell;

@@ -41,6 +41,7 @@ struct Content
     QString title;
     QString text;
     Tone tone = Tone::Absent;
+    bool late = false; // answered after the time limit, also marked when results are shown
 };
 
 // Keys a keypad test looks for (A to H): a roll-call cell shows how many were seen.

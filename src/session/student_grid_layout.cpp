@@ -19,8 +19,8 @@ const std::array<StudentGridLayout::Style, 7> &StudentGridLayout::styles()
 }
 
 StudentGridLayout::StudentGridLayout(int answerAreaStyle, int studentCount)
-    : m_style(styles().at(answerAreaStyle >= 0 && size_t(answerAreaStyle) < styles().size() ? size_t(answerAreaStyle)
-                                                                                            : 0)),
+    : m_style(
+          styles().at(answerAreaStyle >= 0 && size_t(answerAreaStyle) < styles().size() ? size_t(answerAreaStyle) : 0)),
       m_studentCount(std::max(studentCount, 0))
 {
 }

@@ -24,6 +24,7 @@ public:
     StudentGridLayout(int answerAreaStyle, int studentCount);
 
     int columns() const { return m_style.columns; }
+    int pageRows() const { return m_style.rows; }
     // Rows that the fullest page needs, at least 1.
     int rows() const;
     int capacity() const { return m_style.rows * m_style.columns; }

@@ -24,14 +24,13 @@ TEST(AnswerDetail, ListsEveryOptionWithItsStudentsThenTheAnsweredCount)
     TQ8ExamQuestion question;
     setQuestion(question, QuestionType::Single, u"A"_s);
 
-    EXPECT_EQ(AnswerDetail(true).BuildDetail(roster, question, false),
-              u"A. (2人) 学生1 学生5 \r\n\r\n"
-              u"B. (0人) \r\n\r\n"
-              u"C. (1人) 学生2 \r\n\r\n"
-              u"D. (0人) \r\n\r\n"
-              u"未答. (1人) 学生4 \r\n\r\n"
-              u"缺席. (1人) \r\n\r\n"
-              u"已答: 4人\r\n\r\n"_s);
+    EXPECT_EQ(AnswerDetail(true).BuildDetail(roster, question, false), u"A. (2人) 学生1 学生5 \r\n\r\n"
+                                                                       u"B. (0人) \r\n\r\n"
+                                                                       u"C. (1人) 学生2 \r\n\r\n"
+                                                                       u"D. (0人) \r\n\r\n"
+                                                                       u"未答. (1人) 学生4 \r\n\r\n"
+                                                                       u"缺席. (1人) \r\n\r\n"
+                                                                       u"已答: 4人\r\n\r\n"_s);
     EXPECT_EQ(AnswerDetail(false).BuildDetail(roster, question, true),
               u"A. (回答正确 2人) 1号 5号 \r\n\r\n"
               u"B. (0人) \r\n\r\n"
@@ -80,7 +79,13 @@ TEST(AnswerDetail, OptionsFollowTheQuestion)
     };
     const Case cases[] = {
         {"true/false", QuestionType::TrueFalse, u"e"_s, u"f"_s, u"A"_s, true, {u"A"_s, u"B"_s}},
-        {"E and F", QuestionType::Single, u"e"_s, u"f"_s, u"E"_s, true, {u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"F"_s}},
+        {"E and F",
+         QuestionType::Single,
+         u"e"_s,
+         u"f"_s,
+         u"E"_s,
+         true,
+         {u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"F"_s}},
         {"F without E", QuestionType::Single, {}, u"f"_s, u"B"_s, true, {u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"F"_s}},
         {"key AC shown", QuestionType::Multiple, {}, {}, u" AC "_s, true, {u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"AC"_s}},
         {"key AC hidden", QuestionType::Multiple, {}, {}, u"AC"_s, false, {u"A"_s, u"B"_s, u"C"_s, u"D"_s}},
@@ -139,19 +144,18 @@ TEST(AnswerDetail, ScreenDetailCountsEachQuestionOfTheClassFromTheStoredAnswers)
     screen.Append(&multiple);
 
     const QString text = AnswerDetail(false).BuildScreenDetail(roster, answers, 5, screen, false);
-    EXPECT_EQ(text,
-              u"当前题目回答明细\r\n\r\n"
-              u"第3题\r\n"
-              u"对. (3人) 1号 2号 5号 \r\n\r\n"
-              u"错. (1人) 3号 \r\n\r\n"
-              u"未答. (1人) 4号 \r\n\r\n"
-              u"缺席. (2人) \r\n\r\n"
-              u"已答: 5人\r\n正确: 3人(42%)\r\n错误: 2人(28%)\r\n未答: 2人(28%)\r\n\r\n"
-              u"第4题[多选]\r\n"
-              u"A. (0人) \r\n\r\nB. (0人) \r\n\r\nC. (0人) \r\n\r\nD. (0人) \r\n\r\n"
-              u"BD. (1人) 1号 \r\n\r\n"
-              u"缺席. (6人) \r\n\r\n"
-              u"已答: 1人\r\n正确: 1人(14%)\r\n错误: 0人(0%)\r\n未答: 6人(85%)\r\n\r\n"_s);
+    EXPECT_EQ(text, u"当前题目回答明细\r\n\r\n"
+                    u"第3题\r\n"
+                    u"对. (3人) 1号 2号 5号 \r\n\r\n"
+                    u"错. (1人) 3号 \r\n\r\n"
+                    u"未答. (1人) 4号 \r\n\r\n"
+                    u"缺席. (2人) \r\n\r\n"
+                    u"已答: 5人\r\n正确: 3人(42%)\r\n错误: 2人(28%)\r\n未答: 2人(28%)\r\n\r\n"
+                    u"第4题[多选]\r\n"
+                    u"A. (0人) \r\n\r\nB. (0人) \r\n\r\nC. (0人) \r\n\r\nD. (0人) \r\n\r\n"
+                    u"BD. (1人) 1号 \r\n\r\n"
+                    u"缺席. (6人) \r\n\r\n"
+                    u"已答: 1人\r\n正确: 1人(14%)\r\n错误: 0人(0%)\r\n未答: 6人(85%)\r\n\r\n"_s);
 
     EXPECT_EQ(AnswerDetail(false).BuildScreenDetail(roster, answers, 5, QuestionView(), false),
               AnswerDetail::kEmptyScreen);

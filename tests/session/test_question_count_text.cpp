@@ -71,7 +71,7 @@ TEST(QuestionErrorOrder, WorstQuestionsFirstTiesByNumberAndTheSheetOrderComesBac
     QList<int> order;
     for (const TQ8ExamQuestion &question : questions)
         order.append(question.Qno);
-    EXPECT_EQ(order, (QList<int>{2, 1, 3, 4}));
+    EXPECT_EQ(order, (QList<int> {2, 1, 3, 4}));
     EXPECT_DOUBLE_EQ(questions.Items(0)->ErrorRate, 1.0);
     EXPECT_DOUBLE_EQ(questions.Items(1)->ErrorRate, 0.25);
     EXPECT_DOUBLE_EQ(questions.Items(3)->ErrorRate, 0.0);

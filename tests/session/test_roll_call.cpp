@@ -133,7 +133,7 @@ TEST(RollCall, StandaloneRollCallPutsTheTeacherFirstAndAnswersPod0WithIt)
     sheet.Questions.Add();
     TQ8ExamActivity activity;
     activity.Answers().Add();
-    const OleDate now{46000.5};
+    const OleDate now {46000.5};
 
     EXPECT_EQ(RollCall::prepareStandalone(sessionClass, source, sheet, activity, now), u"七年级(1)班 点名"_s);
     EXPECT_EQ(sheet.Title, u"点名"_s);
@@ -163,7 +163,7 @@ TEST(RollCall, StandaloneRollCallPutsTheTeacherFirstAndAnswersPod0WithIt)
     // A class that already has a teacher entry keeps that one, moved to the front.
     source.Students.Add()->Assign(&teacher);
     TQ8C_Class withTeacher;
-    RollCall::prepareStandalone(withTeacher, source, sheet, activity, OleDate{1.0});
+    RollCall::prepareStandalone(withTeacher, source, sheet, activity, OleDate {1.0});
     ASSERT_EQ(withTeacher.Students.Count(), 3);
     EXPECT_TRUE(withTeacher.Students.Items(0)->IsTeacher());
     EXPECT_EQ(withTeacher.Students.Items(0)->CreateDate, now);

@@ -30,12 +30,11 @@ TEST(ShownAnswers, StoredAnswersComeBackWithTheirStatus)
         int status;
     };
     const Expected expected[] = {
-        {u"A"_s, 2}, // on the limit
-        {u"B"_s, 3}, // after it
-        {u"-"_s, 1},
-        {u"C"_s, 2}, // no seconds known
-        {u""_s, 1},  // seen, nothing stored
-        {u""_s, 0},  // never seen
+        {u"A"_s, 2},              // on the limit
+        {u"B"_s, 3},              // after it
+        {u"-"_s, 1}, {u"C"_s, 2}, // no seconds known
+        {u""_s, 1},               // seen, nothing stored
+        {u""_s, 0},               // never seen
     };
     for (int i = 0; i < roster.Count(); ++i) {
         SCOPED_TRACE(i);

@@ -18,12 +18,10 @@ TEST(StudentGridLayout, StylePagesAndRows)
         int onLastPage;
     };
     const Case cases[] = {
-        {0, 40, 3, 15, 1, 40},  // 5×15: a class of 40 fills three rows
-        {3, 40, 4, 10, 1, 40},  // 4×10: exactly one page
-        {6, 40, 2, 8, 3, 8},    // 2×8: pages of 16, 16 and 8
-        {5, 25, 3, 8, 2, 1},
-        {0, 0, 1, 15, 1, 0},
-        {7, 10, 1, 15, 1, 10},  // unknown style: the first
+        {0, 40, 3, 15, 1, 40},                                              // 5×15: a class of 40 fills three rows
+        {3, 40, 4, 10, 1, 40},                                              // 4×10: exactly one page
+        {6, 40, 2, 8, 3, 8},                                                // 2×8: pages of 16, 16 and 8
+        {5, 25, 3, 8, 2, 1},    {0, 0, 1, 15, 1, 0}, {7, 10, 1, 15, 1, 10}, // unknown style: the first
         {-1, 10, 1, 15, 1, 10},
     };
     for (const Case &c : cases) {
@@ -59,9 +57,9 @@ TEST(StudentCell, QuestionCellsShowTheAnswerAndColourRightAndWrongOnlyWithResult
         Tone shown;
     };
     const Expected expected[] = {
-        {u"A"_s, Tone::Answered, Tone::Right},  {u"B"_s, Tone::Late, Tone::Wrong},
+        {u"A"_s, Tone::Answered, Tone::Right},   {u"B"_s, Tone::Late, Tone::Wrong},
         {u"未答"_s, Tone::Present, Tone::Wrong}, {u""_s, Tone::Present, Tone::Present},
-        {u""_s, Tone::Absent, Tone::Absent},    {u"[答题图片]"_s, Tone::Answered, Tone::Wrong},
+        {u""_s, Tone::Absent, Tone::Absent},     {u"[答题图片]"_s, Tone::Answered, Tone::Wrong},
     };
     StudentCell::Context context;
     context.question = &question;
@@ -74,7 +72,9 @@ TEST(StudentCell, QuestionCellsShowTheAnswerAndColourRightAndWrongOnlyWithResult
         EXPECT_EQ(hidden.text, expected[i].text);
         EXPECT_EQ(hidden.tone, expected[i].hidden);
         context.showResults = true;
-        EXPECT_EQ(StudentCell::of(*roster.Items(i), context).tone, expected[i].shown);
+        const StudentCell::Content shown = StudentCell::of(*roster.Items(i), context);
+        EXPECT_EQ(shown.tone, expected[i].shown);
+        EXPECT_EQ(shown.late, statuses[i] == 3);
     }
 }
 
@@ -88,9 +88,10 @@ TEST(StudentCell, ResultsNeedTheAnswerShownTheSettingAndAKeyedQuestion)
         quint8 type;
         bool results;
     };
-    for (const Case &c : {Case{true, true, QuestionType::Single, true}, Case{true, true, QuestionType::TrueFalse, true},
-                          Case{true, true, QuestionType::Multiple, true}, Case{false, true, QuestionType::Single, false},
-                          Case{true, false, QuestionType::Single, false}, Case{true, true, QuestionType::FillIn, false}}) {
+    for (const Case &c :
+         {Case {true, true, QuestionType::Single, true}, Case {true, true, QuestionType::TrueFalse, true},
+          Case {true, true, QuestionType::Multiple, true}, Case {false, true, QuestionType::Single, false},
+          Case {true, false, QuestionType::Single, false}, Case {true, true, QuestionType::FillIn, false}}) {
         question.QuestionType = c.type;
         EXPECT_EQ(StudentCell::showsResults(c.answerShown, c.autoShow, &question), c.results)
             << c.answerShown << c.autoShow << int(c.type);
