@@ -5,6 +5,27 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr QChar kWordJoiner(0x2060);
+
+// Chinese text may break between any two characters; the detail's names are separated by
+// blanks, so each word's characters are joined to keep a name on one line.
+QString keepWordsWhole(const QString &text)
+{
+    QString joined;
+    joined.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        joined += text.at(i);
+        const bool insideWord = i + 1 < text.size() && !text.at(i).isSpace() && !text.at(i + 1).isSpace();
+        if (insideWord)
+            joined += kWordJoiner;
+    }
+    return joined;
+}
+
+} // namespace
+
 AnswerDetailPanel::AnswerDetailPanel(QWidget *parent) : QWidget(parent), m_text(new QPlainTextEdit(this))
 {
     m_text->setReadOnly(true);
@@ -22,12 +43,12 @@ AnswerDetailPanel::AnswerDetailPanel(QWidget *parent) : QWidget(parent), m_text(
 
 void AnswerDetailPanel::setDetail(const QString &text)
 {
-    m_text->setPlainText(ProjectorStyle::displayText(text).trimmed());
+    m_text->setPlainText(keepWordsWhole(ProjectorStyle::displayText(text).trimmed()));
 }
 
 QString AnswerDetailPanel::shownText() const
 {
-    return m_text->toPlainText();
+    return m_text->toPlainText().remove(kWordJoiner);
 }
 
 void AnswerDetailPanel::resizeEvent(QResizeEvent *event)
