@@ -143,22 +143,25 @@ void TQ8CStudentInfoList::ResetAnswers()
     }
 }
 
-QList<QPair<QString, int>> TQ8CStudentInfoList::AnswerDistribution(std::optional<int> questionType) const
+QString TQ8CStudentInfoList::AnswerLabel(const QString &answer, std::optional<int> questionType)
 {
     const bool openQuestion = questionType && (*questionType == 0 || *questionType > kLastChoiceType);
+    const QString label = answer.trimmed();
+    if (label.isEmpty())
+        return kAbsentLabel;
+    if (label == u"-"_s)
+        return kUnansweredLabel;
+    if (label.contains(kUploadedPictureMark))
+        return kPictureLabel;
+    return openQuestion ? kTextLabel : label;
+}
+
+QList<QPair<QString, int>> TQ8CStudentInfoList::Distribution(const QStringList &answers,
+                                                             std::optional<int> questionType)
+{
     QMap<QString, int> counts;
-    for (const auto &student : m_items) {
-        QString label = student->Answer.trimmed();
-        if (label.isEmpty())
-            label = kAbsentLabel;
-        else if (label == u"-"_s)
-            label = kUnansweredLabel;
-        else if (label.contains(kUploadedPictureMark))
-            label = kPictureLabel;
-        else if (openQuestion)
-            label = kTextLabel;
-        ++counts[label];
-    }
+    for (const QString &answer : answers)
+        ++counts[AnswerLabel(answer, questionType)];
     QList<QPair<QString, int>> distribution;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         if (it.key() != kAbsentLabel)
@@ -166,6 +169,15 @@ QList<QPair<QString, int>> TQ8CStudentInfoList::AnswerDistribution(std::optional
     if (counts.contains(kAbsentLabel))
         distribution.append({kAbsentLabel, counts.value(kAbsentLabel)});
     return distribution;
+}
+
+QList<QPair<QString, int>> TQ8CStudentInfoList::AnswerDistribution(std::optional<int> questionType) const
+{
+    QStringList answers;
+    answers.reserve(Count());
+    for (const auto &student : m_items)
+        answers.append(student->Answer);
+    return Distribution(answers, questionType);
 }
 
 QString TQ8CStudentInfoList::DeviceTestSummary() const

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -48,8 +49,14 @@ public:
     bool AllHavePods() const;
 
     void ResetAnswers();
-    // Each distinct answer label with its count, sorted, "缺席" last. Given the question's
-    // type, answers of open questions (type 0 or above 3) count as "[答题文字]".
+    // The label an answer text counts under: "缺席" when empty (after trimming), "未答" for
+    // "-", "[答题图片]" for a photo answer and, given the question's type, "[答题文字]" for
+    // any other answer to an open question (type 0 or above 3); else the trimmed text.
+    static QString AnswerLabel(const QString &answer, std::optional<int> questionType = std::nullopt);
+    // Each distinct label of the answers with its count, sorted by text, "缺席" last.
+    static QList<QPair<QString, int>> Distribution(const QStringList &answers,
+                                                   std::optional<int> questionType = std::nullopt);
+    // The distribution of the students' shown answers.
     QList<QPair<QString, int>> AnswerDistribution(std::optional<int> questionType = std::nullopt) const;
     QString DeviceTestSummary() const;
     int RespondedCount() const;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "session/answer_statistics.h"
+
+#include <QString>
+
+class QuestionView;
+class TQ8CStudentInfoList;
+class TQ8ExamAnswerList;
+class TQ8ExamQuestion;
+
+// The per-option detail texts of the result panel: every option of a question with its
+// count and the students behind it, then the totals. Students appear by name or by seat
+// number ("12号") as the ShowRealName setting says.
+class AnswerDetail
+{
+public:
+    static inline const QString kScreenTitle = QStringLiteral("当前题目回答明细");
+    static inline const QString kEmptyScreen = QStringLiteral("当前屏幕没有题目明细");
+
+    explicit AnswerDetail(bool showRealName) : m_showRealName(showRealName) { }
+
+    // The current question from the students' shown answers. With the answer shown the
+    // key's entry is marked "回答正确 " and the totals split into right and wrong.
+    QString BuildDetail(const TQ8CStudentInfoList &students, const TQ8ExamQuestion &question, bool showAnswer) const;
+    // Every question of a screen from the activity's stored answers, with counts of the
+    // whole class; true/false options read "对" and "错".
+    QString BuildScreenDetail(const TQ8CStudentInfoList &students, const TQ8ExamAnswerList &answers, int activityId,
+                              const QuestionView &screen, bool showAnswer) const;
+
+private:
+    // The option lines of a question; answers[i] is the answer of the roster's i-th student.
+    QString optionLines(const TQ8CStudentInfoList &students, const QStringList &answers,
+                        const AnswerStatistics::Entries &entries, const TQ8ExamQuestion &question, bool showAnswer,
+                        bool trueFalseNames) const;
+    QString studentLabel(int rosterIndex, const TQ8CStudentInfoList &students) const;
+
+    bool m_showRealName;
+};

@@ -1,0 +1,130 @@
+#include "session/ui/answer_chart_widget.h"
+
+#include "session/ui/projector_style.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QGraphicsTextItem>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QValueAxis>
+
+#include <algorithm>
+
+namespace {
+
+const QColor kBar(0x15, 0x65, 0xC0);
+const QColor kKeyBar(0x2E, 0x7D, 0x32);
+constexpr int kMaxTicks = 6;
+// Room above the tallest bar for its two-line mark, as a share of the bar.
+constexpr double kHeadroom = 0.45;
+
+// The first of 1, 2, 5, 10, 20, 50, ... that divides top into at most kMaxTicks steps.
+int tickStep(int top)
+{
+    for (int magnitude = 1;; magnitude *= 10)
+        for (int base : {1, 2, 5})
+            if (top / (base * magnitude) <= kMaxTicks)
+                return base * magnitude;
+}
+
+} // namespace
+
+AnswerChartWidget::AnswerChartWidget(QWidget *parent) : QChartView(parent)
+{
+    auto *chart = new QChart;
+    chart->legend()->hide();
+    chart->setMargins(QMargins(8, 8, 8, 8));
+    chart->setBackgroundRoundness(0);
+    m_series = new QBarSeries;
+    m_counts = new QBarSet(QString());
+    m_counts->setColor(kBar);
+    m_counts->setBorderColor(kBar);
+    m_counts->setSelectedColor(kKeyBar);
+    m_series->append(m_counts);
+    m_series->setBarWidth(0.6);
+    chart->addSeries(m_series);
+    m_categories = new QBarCategoryAxis;
+    m_categories->setLabelsVisible(false); // the marks name every bar
+    m_values = new QValueAxis;
+    m_values->setTickType(QValueAxis::TicksDynamic);
+    m_values->setTickAnchor(0);
+    m_values->setLabelsVisible(false); // the marks give every count
+    chart->addAxis(m_categories, Qt::AlignBottom);
+    chart->addAxis(m_values, Qt::AlignLeft);
+    m_series->attachAxis(m_categories);
+    m_series->attachAxis(m_values);
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    setMinimumSize(320, 240);
+    connect(chart, &QChart::plotAreaChanged, this, &AnswerChartWidget::placeMarks);
+}
+
+void AnswerChartWidget::setEntries(const AnswerStatistics::Entries &entries, const QString &key)
+{
+    m_counts->remove(0, m_counts->count());
+    for (QGraphicsTextItem *mark : m_marks)
+        delete mark;
+    m_marks.clear();
+    QStringList categories;
+    int highest = 0;
+    for (const AnswerStatistics::Entry &entry : entries) {
+        m_counts->append(entry.second);
+        categories.append(entry.first);
+        auto *mark = new QGraphicsTextItem(chart());
+        mark->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
+        mark->setPlainText(ProjectorStyle::displayText(AnswerStatistics::chartBarLabel(entry)));
+        mark->setZValue(chart()->zValue() + 10);
+        m_marks.push_back(mark);
+        highest = std::max(highest, entry.second);
+    }
+    m_categories->setCategories(categories);
+    const int wanted = std::max(int(highest * (1 + kHeadroom)) + 1, 2);
+    const int step = tickStep(wanted);
+    m_values->setTickInterval(step);
+    m_values->setRange(0, (wanted + step - 1) / step * step);
+    m_counts->deselectAllBars();
+    const QString trimmedKey = key.trimmed();
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (!trimmedKey.isEmpty() && entries.at(i).first == trimmedKey)
+            m_counts->selectBar(int(i));
+    placeMarks();
+}
+
+QStringList AnswerChartWidget::barLabels() const
+{
+    QStringList labels;
+    for (const QGraphicsTextItem *mark : m_marks)
+        labels.append(mark->toPlainText());
+    return labels;
+}
+
+void AnswerChartWidget::resizeEvent(QResizeEvent *event)
+{
+    QChartView::resizeEvent(event);
+    placeMarks();
+}
+
+int AnswerChartWidget::markPixels() const
+{
+    // About 1/22 of the height (35 pixels at 768 lines, 49 at 1080), narrower for many bars.
+    const int byHeight = height() / 22;
+    const int byWidth = m_marks.empty() ? byHeight : int(width() / (m_marks.size() * 3.2));
+    return std::max(std::min(byHeight, byWidth), ProjectorStyle::kMinTextPixels);
+}
+
+void AnswerChartWidget::placeMarks()
+{
+    const QFont font = ProjectorStyle::font(markPixels(), true);
+    const double slot = chart()->plotArea().width() / std::max<size_t>(m_marks.size(), 1);
+    for (size_t i = 0; i < m_marks.size(); ++i) {
+        QGraphicsTextItem *mark = m_marks[i];
+        mark->setFont(font);
+        mark->setTextWidth(slot);
+        const QPointF top = chart()->mapToPosition(QPointF(double(i), m_counts->at(qsizetype(i))), m_series);
+        const QRectF box = mark->boundingRect();
+        mark->setPos(top.x() - box.width() / 2, top.y() - box.height() - 4);
+    }
+}
