@@ -194,7 +194,12 @@ void MainController::postStartPage()
 
 void MainController::postPodMenu()
 {
-    QCoreApplication::postEvent(this, new MainWindowEvent(MainWindowEvent::Command, MainWindowEvent::ShowPodMenu));
+    postCommand(MainWindowEvent::ShowPodMenu);
+}
+
+void MainController::postCommand(int code)
+{
+    QCoreApplication::postEvent(this, new MainWindowEvent(MainWindowEvent::Command, code));
 }
 
 bool MainController::event(QEvent *event)
@@ -202,10 +207,25 @@ bool MainController::event(QEvent *event)
     if (event->type() != MainWindowEvent::eventType())
         return QObject::event(event);
     const auto *message = static_cast<MainWindowEvent *>(event);
-    if (message->message() == MainWindowEvent::ShowStartPage)
+    if (message->message() == MainWindowEvent::ShowStartPage) {
         emit startPageRequested();
-    else if (message->message() == MainWindowEvent::Command && message->parameter() == MainWindowEvent::ShowPodMenu)
+        return true;
+    }
+    if (message->message() != MainWindowEvent::Command)
+        return true;
+    switch (message->parameter()) {
+    case MainWindowEvent::AfterSignIn:
+        emit afterSignInRequested();
+        break;
+    case MainWindowEvent::ShowPodMenu:
         emit podMenuRequested();
+        break;
+    case MainWindowEvent::ShowBroadcastMessage:
+        emit broadcastMessageRequested();
+        break;
+    default:
+        break;
+    }
     return true;
 }
 
