@@ -5,6 +5,7 @@
 #include "platform/single_instance.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -237,4 +238,23 @@ TEST_F(LecternProgramTest, RestartedCopyWaitsForTheOldCopyToEnd)
     EXPECT_TRUE(waitForLog(u"应用：Server"_s)) << newCopy->readAllStandardError().toStdString();
     EXPECT_FALSE(QFile::exists(defaultParameterFile()));
     endCleanly(*newCopy);
+}
+
+// On a computer without any data the demo teacher's file is made first, then opened; a
+// second start opens the file that is there.
+TEST_F(LecternProgramTest, DemoMakesTheDemoFileAndSignsInFromIt)
+{
+    const QString signedIn = u"teacher 从离线数据登录成功"_s;
+    auto first = start({u"--demo"_s});
+    ASSERT_TRUE(waitForLog(signedIn)) << first->readAllStandardError().toStdString();
+    endCleanly(*first);
+    const QStringList files = QDir(m_dir.path() + u"/data"_s).entryList({u"*.VK"_s}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(logCount(u"已生成演示教师的离线数据文件："_s + m_dir.path() + u"/data/"_s + files.first()), 1);
+
+    auto second = start({u"--demo"_s});
+    ASSERT_TRUE(waitForLog(signedIn, 2)) << second->readAllStandardError().toStdString();
+    endCleanly(*second);
+    EXPECT_EQ(logCount(u"已生成演示教师的离线数据文件"_s), 1);
+    EXPECT_EQ(logCount(u"用户注销"_s), 2);
 }
