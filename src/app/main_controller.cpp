@@ -1,5 +1,6 @@
 #include "app/main_controller.h"
 
+#include "app/app_error_text.h"
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/debug_switch.h"
@@ -184,7 +185,8 @@ void MainController::switchToDebug()
 void MainController::showError(const QString &text)
 {
     WriteLog(u"程序错误："_s + text);
-    m_dialogs.showMessage(ProgramInfo::kTitle, text, Dialogs::Icon::Error);
+    if (const std::optional<QString> shown = AppErrorText::forTeacher(text))
+        m_dialogs.showMessage(ProgramInfo::kTitle, *shown, Dialogs::Icon::Error);
 }
 
 void MainController::postStartPage()

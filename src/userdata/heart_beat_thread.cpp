@@ -45,7 +45,6 @@ void THeartBeatThread::stop()
 std::optional<QString> THeartBeatThread::takeUnshownMessage()
 {
     QMutexLocker lock(&m_messageMutex);
-    m_announced = false;
     if (m_message.isEmpty() || m_message == m_lastShown)
         return std::nullopt;
     m_lastShown = m_message;
@@ -134,13 +133,14 @@ void THeartBeatThread::setMessage(const QString &text)
     m_message = text;
 }
 
+// Announced every check until the window has shown it: the window may be busy with
+// something that must not be interrupted.
 void THeartBeatThread::announceUnshownMessage()
 {
     {
         QMutexLocker lock(&m_messageMutex);
-        if (m_announced || m_message.isEmpty() || m_message == m_lastShown)
+        if (m_message.isEmpty() || m_message == m_lastShown)
             return;
-        m_announced = true;
     }
     emit broadcastMessageChanged();
 }

@@ -57,7 +57,7 @@ public:
     std::optional<QString> takeUnshownMessage();
 
 signals:
-    // Queued to the owner's thread.
+    // Every second while a broadcast message waits to be shown; queued to the owner's thread.
     void broadcastMessageChanged();
     // The registration at start found another client of the same teacher.
     void duplicateLoginFound(const QString &text);
@@ -80,7 +80,6 @@ private:
     QMutex m_messageMutex; // guards the texts below
     QString m_message;
     QString m_lastShown;
-    bool m_announced = false;
 
     std::mutex m_wakeMutex;
     std::condition_variable_any m_wake;
