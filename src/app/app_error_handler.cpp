@@ -12,8 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-AppErrorHandler::AppErrorHandler(TOracleSession &session, const AppState &state, Dialogs &dialogs,
-                                 const Clock &clock)
+AppErrorHandler::AppErrorHandler(TOracleSession &session, const AppState &state, Dialogs &dialogs, const Clock &clock)
     : m_session(session), m_state(state), m_dialogs(dialogs), m_schedule(clock)
 {
 }

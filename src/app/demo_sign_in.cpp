@@ -21,7 +21,7 @@ void ensureDataFile(const QString &installFolder)
     // The records of the demo data are made by the demo teacher, as lectern-datafile makes them.
     TQ8User demoTeacher;
     DemoUserData::Fill(demoTeacher);
-    const SignedInTeacher teacher{demoTeacher.Id, demoTeacher.OrgId, demoTeacher.RealName};
+    const SignedInTeacher teacher {demoTeacher.Id, demoTeacher.OrgId, demoTeacher.RealName};
     TQ8User user(&teacher);
     DemoUserData::Fill(user);
     user.SetFileAccess({}, DemoUserData::kPassword, true);

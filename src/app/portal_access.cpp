@@ -20,8 +20,8 @@ constexpr int kLastFailingStatus = 450;
 
 bool worthRetrying(QNetworkReply::NetworkError error)
 {
-    return error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError
-        || error == QNetworkReply::ProtocolFailure || error == QNetworkReply::UnknownServerError;
+    return error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError ||
+           error == QNetworkReply::ProtocolFailure || error == QNetworkReply::UnknownServerError;
 }
 
 } // namespace
@@ -70,8 +70,9 @@ void PortalSignIn(PortalBrowser &browser, const SignInContext &context)
 {
     if (!context.sessionId.isEmpty() || !WebServerReachable(context.webServer))
         return;
-    browser.navigateAndWait(portalUrl(context.webServer, kBackgroundSignInPath),
-                            [&context] { return !context.sessionId.isEmpty(); }, kBrowserWaitMs);
+    browser.navigateAndWait(
+        portalUrl(context.webServer, kBackgroundSignInPath), [&context] { return !context.sessionId.isEmpty(); },
+        kBrowserWaitMs);
 }
 
 void PortalSignOut(PortalBrowser &browser, const SignInContext &context, const QDateTime &now)

@@ -168,9 +168,8 @@ void SignInController::signInOnline(const DataFileFolders &folders, const QStrin
         m_services.clock.measureOffset([&answer] { return std::optional<OleDate>(answer.databaseTime); });
         m_onlineUserRowId = answer.duplicateCheckResult;
         m_broadcastMessage = answer.broadcastMessage;
-        m_duplicateLoginText = answer.duplicateCheckMessage.isEmpty()
-                                 ? QString()
-                                 : kDuplicateLoginPrefix + answer.duplicateCheckMessage;
+        m_duplicateLoginText =
+            answer.duplicateCheckMessage.isEmpty() ? QString() : kDuplicateLoginPrefix + answer.duplicateCheckMessage;
         if (m_skipMarker != kSkipMarker)
             m_skipMarker = answer.latestVersion;
         rememberNameToShow(m_nameToShow);
@@ -195,8 +194,8 @@ void SignInController::signInOnline(const DataFileFolders &folders, const QStrin
 
 QString SignInController::connectionLogText() const
 {
-    const QString machine = u"[IP=%1] [MACHINE=%2] [USER=%3]"_s.arg(m_computer.address, m_computer.name,
-                                                                    m_computer.user);
+    const QString machine =
+        u"[IP=%1] [MACHINE=%2] [USER=%3]"_s.arg(m_computer.address, m_computer.name, m_computer.user);
     QString text = ProgramInfo::caption() + u'/' + machine + u'/' + m_services.session.logonDatabase();
     if (m_services.context.startedFromWebPortal && !m_services.context.sessionId.isEmpty())
         text += u"/自动从WEB登录"_s;
@@ -354,14 +353,17 @@ void SignInController::startHeartbeat()
     own->setLogonUsername(shared.logonUsername());
     own->setLogonPassword(m_password);
     own->setLogonDatabase(shared.logonDatabase());
-    THeartBeatThread::Registration registration{shared.logonUsername(), m_computer, m_onlineUserRowId,
-                                                m_broadcastMessage};
+    THeartBeatThread::Registration registration {shared.logonUsername(), m_computer, m_onlineUserRowId,
+                                                 m_broadcastMessage};
     m_heartbeat = std::make_unique<THeartBeatThread>(std::move(own), std::move(registration), m_heartbeatTiming);
     connect(m_heartbeat.get(), &THeartBeatThread::broadcastMessageChanged, this,
             &SignInController::broadcastMessageArrived, Qt::QueuedConnection);
-    connect(m_heartbeat.get(), &THeartBeatThread::duplicateLoginFound, this, [this](const QString &text) {
-        m_services.dialogs.showMessage(kDuplicateLoginTitle, kDuplicateLoginPrefix + text, Dialogs::Icon::Warning);
-    }, Qt::QueuedConnection);
+    connect(
+        m_heartbeat.get(), &THeartBeatThread::duplicateLoginFound, this,
+        [this](const QString &text) {
+            m_services.dialogs.showMessage(kDuplicateLoginTitle, kDuplicateLoginPrefix + text, Dialogs::Icon::Warning);
+        },
+        Qt::QueuedConnection);
     m_heartbeat->start();
 }
 

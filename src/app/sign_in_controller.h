@@ -38,8 +38,8 @@ public:
     static inline const QString kWrongNameOrPassword = QStringLiteral("登录失败。错误的用户名或密码。");
     static inline const QString kNoDataFile =
         QStringLiteral("没有离线数据文件，您需要先把试卷数据保存到优盘或硬盘后才能使用离线功能。");
-    static inline const QString kDuplicateLoginPrefix =
-        QStringLiteral("检测到此用户已登录系统，请确认不会由于两个客户端同时操作而造成冲突。\r\n已登录用户信息:\r\n\r\n");
+    static inline const QString kDuplicateLoginPrefix = QStringLiteral(
+        "检测到此用户已登录系统，请确认不会由于两个客户端同时操作而造成冲突。\r\n已登录用户信息:\r\n\r\n");
     static inline const QString kDuplicateLoginTitle = QStringLiteral("重复登录确认");
     static inline const QString kTooManyFailures = QStringLiteral("尝试登录失败超过十次，系统将退出。");
     static inline const QString kNotSignedIn = QStringLiteral("未登录系统不能执行此操作");
@@ -113,8 +113,7 @@ signals:
 private:
     void signInOffline(const DataFileFolders &folders, const QString &login);
     void signInOnline(const DataFileFolders &folders, const QString &login);
-    std::unique_ptr<TQ8User> newTeacherRecord(const DataFileFolders &folders, const QString &login,
-                                              bool offline) const;
+    std::unique_ptr<TQ8User> newTeacherRecord(const DataFileFolders &folders, const QString &login, bool offline) const;
     void rememberNameToShow(const QString &name);
     void showUploadMessage();
     void startHeartbeat();

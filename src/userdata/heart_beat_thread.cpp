@@ -10,8 +10,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-THeartBeatThread::THeartBeatThread(std::unique_ptr<TOracleSession> session, Registration registration,
-                                   Timing timing)
+THeartBeatThread::THeartBeatThread(std::unique_ptr<TOracleSession> session, Registration registration, Timing timing)
     : m_session(std::move(session)),
       m_loginName(std::move(registration.loginName)),
       m_computer(std::move(registration.computer)),
@@ -85,12 +84,12 @@ void THeartBeatThread::logOnAndRegister()
     m_session->LogOn();
     if (m_rowId > 0)
         return;
-    const auto query = StatementRunner(*m_session).run(
-        u"session.check_and_log_user_login"_s,
-        {u"loginuser"_s, u"cul_t"_s, u"cul_m"_s, u"cul_mu"_s, u"cul_ip"_s, u"cul_pid"_s},
-        {m_loginName, SessionOperations::kSignInWindowDays,
-         m_computer.name.isEmpty() ? SessionOperations::kUnknownComputer : m_computer.name, m_computer.user,
-         m_computer.address, m_computer.processId});
+    const auto query = StatementRunner(*m_session)
+                           .run(u"session.check_and_log_user_login"_s,
+                                {u"loginuser"_s, u"cul_t"_s, u"cul_m"_s, u"cul_mu"_s, u"cul_ip"_s, u"cul_pid"_s},
+                                {m_loginName, SessionOperations::kSignInWindowDays,
+                                 m_computer.name.isEmpty() ? SessionOperations::kUnknownComputer : m_computer.name,
+                                 m_computer.user, m_computer.address, m_computer.processId});
     m_rowId = query->GetVariable(u"cul_r"_s).toInteger();
     const QString duplicates = query->GetVariable(u"cul_msg"_s).toString();
     m_session->Commit();

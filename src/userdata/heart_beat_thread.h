@@ -28,8 +28,8 @@ class THeartBeatThread final : public QObject
 public:
     struct Timing
     {
-        std::chrono::milliseconds beat{180'000};
-        std::chrono::milliseconds messageCheck{1'000};
+        std::chrono::milliseconds beat {180'000};
+        std::chrono::milliseconds messageCheck {1'000};
     };
     struct Registration
     {
@@ -41,7 +41,6 @@ public:
 
     // The session carries the teacher's logon settings; the thread logs it on and off.
     THeartBeatThread(std::unique_ptr<TOracleSession> session, Registration registration, Timing timing);
-    THeartBeatThread() = delete;
     ~THeartBeatThread() override;
     THeartBeatThread(const THeartBeatThread &) = delete;
     THeartBeatThread &operator=(const THeartBeatThread &) = delete;

@@ -79,19 +79,19 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    TestLog m_log{m_dir.path() + QStringLiteral("/lectern.log")};
+    TestLog m_log {m_dir.path() + QStringLiteral("/lectern.log")};
     ScriptedDialogs m_dialogs;
-    TOracleSession m_session{m_dialogs};
+    TOracleSession m_session {m_dialogs};
     AppState m_state;
     SignInContext m_context;
     SignedInTeacher m_teacher;
-    LocalSettings m_settings{m_dir.path() + QStringLiteral("/lectern.ini")};
+    LocalSettings m_settings {m_dir.path() + QStringLiteral("/lectern.ini")};
     AnswerSaveHook m_answerSaveHook;
     HeldKeys m_keys;
     SteppingClock m_clock;
-    AppErrorHandler m_errors{m_session, m_state, m_dialogs, m_clock};
-    DataFileFolders m_folders{stick(), disk(), disk() + QStringLiteral("/lectern")};
-    SignInController m_signIn{{m_session, m_state, m_context, m_teacher, m_log.clock(), m_settings, m_dialogs,
-                               m_errors, m_keys, m_answerSaveHook, [this] { return m_folders; },
-                               [this] { return std::make_unique<TOracleSession>(m_dialogs); }}};
+    AppErrorHandler m_errors {m_session, m_state, m_dialogs, m_clock};
+    DataFileFolders m_folders {stick(), disk(), disk() + QStringLiteral("/lectern")};
+    SignInController m_signIn {{m_session, m_state, m_context, m_teacher, m_log.clock(), m_settings, m_dialogs,
+                                m_errors, m_keys, m_answerSaveHook, [this] { return m_folders; },
+                                [this] { return std::make_unique<TOracleSession>(m_dialogs); }}};
 };

@@ -70,7 +70,7 @@ TEST_F(SignInTest, OfflineFromTheStickBeforeTheDiskAndOutAgain)
     ASSERT_NE(m_signIn.teacherRecord(), nullptr);
     EXPECT_EQ(m_settings.main.lastLoginUser, u"teacher"_s);
     EXPECT_TRUE(logged(u"teacher 从离线数据登录成功 - "_s + ProgramInfo::caption()));
-    EXPECT_EQ(m_dialogs.shown, QStringList{u"保存活动失败：第一节 已从另一个U盘上传\r\n"_s});
+    EXPECT_EQ(m_dialogs.shown, QStringList {u"保存活动失败：第一节 已从另一个U盘上传\r\n"_s});
     EXPECT_TRUE(AnswerUploadReport::messageText().isEmpty()) << "shown once, then emptied";
     EXPECT_EQ(programEnds, 0);
 
@@ -88,7 +88,7 @@ TEST_F(SignInTest, OfflineFailuresShowTheirTextAndLogTheReason)
 
     EXPECT_FALSE(m_signIn.SignInFromPage(u"teacher"_s, u"别的密码"_s));
     EXPECT_FALSE(m_signIn.SignInFromPage(u"nobody"_s, kPassword));
-    EXPECT_EQ(m_dialogs.shown, (QStringList{SignInController::kWrongNameOrPassword, SignInController::kNoDataFile}));
+    EXPECT_EQ(m_dialogs.shown, (QStringList {SignInController::kWrongNameOrPassword, SignInController::kNoDataFile}));
     EXPECT_TRUE(logged(u"teacher 从离线数据登录失败 - "_s + ProgramInfo::caption() + u"/密钥验证失败"_s));
     EXPECT_FALSE(m_state.SignedIn);
     EXPECT_EQ(m_signIn.teacherRecord(), nullptr);
@@ -178,7 +178,7 @@ TEST_F(SignInTest, CommandsNeedATeacherAndOnlineThePortalSession)
         m_context.sessionId = c.sessionId;
         m_dialogs.shown.clear();
         EXPECT_EQ(m_signIn.RequireSignedIn(), c.refusal.isEmpty()) << c.refusal.toStdString();
-        EXPECT_EQ(m_dialogs.shown, c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
+        EXPECT_EQ(m_dialogs.shown, c.refusal.isEmpty() ? QStringList() : QStringList {c.refusal});
     }
 }
 
