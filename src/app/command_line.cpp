@@ -25,6 +25,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             line.classMode = true;
         else if (isSwitch(argument, u"show_podmenu"_s))
             line.showPodMenu = true;
+        else if (argument.compare(u"--demo"_s, Qt::CaseInsensitive) == 0)
+            line.demo = true;
         else if (argument.startsWith(kStreamFormat, Qt::CaseInsensitive))
             line.streamFormat = argument.mid(kStreamFormat.size());
         else

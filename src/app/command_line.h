@@ -11,6 +11,8 @@ struct CommandLine
     QString firstArgument;
     bool classMode = false;
     bool showPodMenu = false;
+    // "--demo": the demo teacher signs in offline from the demo data file.
+    bool demo = false;
     // Stream format of the database transport ("StreamFormat=<name>").
     QString streamFormat;
 

@@ -1,10 +1,15 @@
+#include "app/app_error_handler.h"
 #include "app/app_state.h"
 #include "app/command_line.h"
+#include "app/demo_sign_in.h"
 #include "app/instance_guard.h"
 #include "app/main_controller.h"
+#include "app/main_window_event.h"
 #include "app/program_folders.h"
 #include "app/restart.h"
 #include "app/sign_in_context.h"
+#include "app/sign_in_controller.h"
+#include "app/ui/input_keyboard_state.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_box_dialogs.h"
 #include "core/cipher_settings.h"
@@ -15,16 +20,23 @@
 #include "core/program_paths.h"
 #include "core/server_clock.h"
 #include "core/unattended_dialogs.h"
+#include "dbclient/oracle_session.h"
 #include "devices/default_usb_device.h"
 #include "devices/usb/usb_device.h"
+#include "core/lectern_error.h"
 #include "model/answer_media.h"
+#include "model/answer_save_hook.h"
 #include "model/question_media_folders.h"
+#include "model/signed_in_teacher.h"
 #include "platform/mount_table.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
+#include "userdata/q8_user.h"
+#include "wire/wire_frame.h"
 
 #include <QApplication>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <memory>
 
@@ -36,6 +48,29 @@ namespace {
 QString instanceName(bool classMode)
 {
     return ProgramInfo::instanceName(classMode) + qEnvironmentVariable("LECTERN_INSTANCE_SUFFIX");
+}
+
+// The folder whose "data" folder holds the teachers' files on this computer.
+QString localInstallFolder(const ProgramPaths &paths)
+{
+    QString folder = paths.writableFolder();
+    while (folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+// The teacher's data files: on the stick inserted at this moment, else on this computer.
+DataFileFolders dataFileFolders(const ProgramPaths &paths, const AppState &state)
+{
+    return {ProgramFolders::removableInstallFolder(RemovableDrives(MountTable::fromFile()), state.InstallDriveOverride),
+            localInstallFolder(paths), paths.programFile()};
+}
+
+std::unique_ptr<TOracleSession> newDatabaseSession(Dialogs &dialogs, const CommandLine &commandLine)
+{
+    auto session = std::make_unique<TOracleSession>(dialogs);
+    session->connection().setStreamFormat(WireFrame::formatFromName(commandLine.streamFormat));
+    return session;
 }
 
 } // namespace
@@ -89,11 +124,40 @@ int main(int argc, char **argv)
     QuestionMediaFolders::allowProgramFolders();
     DefaultUsbDevice receiver;
     RegisterUsbDevice(receiver, settings.session);
+    const InputKeyboardState keyboard;
+    KeyboardState::install(&keyboard);
 
-    SignInContext signIn;
-    MainController controller(paths, commandLine, settings, state, serverClock, signIn, *dialogs);
+    SignInContext signInContext;
+    SignedInTeacher teacher;
+    AnswerSaveHook answerSaveHook;
+    const std::unique_ptr<TOracleSession> session = newDatabaseSession(*dialogs, commandLine);
+    AppErrorHandler errors(*session, state, *dialogs, systemClock);
+    SignInController signIn({*session, state, signInContext, teacher, serverClock, settings, *dialogs, errors,
+                             keyboard, answerSaveHook, [&] { return dataFileFolders(paths, state); },
+                             [&] { return newDatabaseSession(*dialogs, commandLine); }});
+
+    MainController controller(paths, commandLine, settings, state, serverClock, signInContext, *dialogs);
+    controller.startHooks.signIn = [&](SignInContext &) {
+        const bool teacherLoaded = signIn.signInWithContext();
+        if (teacherLoaded)
+            controller.postCommand(MainWindowEvent::AfterSignIn);
+        return teacherLoaded;
+    };
+    controller.startHooks.databaseConnected = [&] { return session->connected(); };
+    controller.shutdownHooks.signOut = [&] { signIn.SignOut(); };
     controller.shutdownHooks.releaseReceiver = [&receiver] { receiver.Free(); };
+    QObject::connect(&controller, &MainController::afterSignInRequested, &signIn, &SignInController::AfterSignIn);
+    QObject::connect(&signIn, &SignInController::broadcastMessageArrived, &controller,
+                     [&] { controller.postCommand(MainWindowEvent::ShowBroadcastMessage); });
+    QObject::connect(&controller, &MainController::broadcastMessageRequested, &signIn, [&] {
+        if (!QApplication::activeModalWidget())
+            signIn.ShowBroadcastMessage();
+    });
     TfrmQ8CMain window(controller);
+    QObject::connect(&signIn, &SignInController::programMustEnd, &window, [&] {
+        controller.setTerminating(true);
+        window.close();
+    });
     if (messageBoxes)
         messageBoxes->setParent(&window);
 
@@ -114,6 +178,22 @@ int main(int argc, char **argv)
         window.close();
     });
 
+    if (commandLine.demo) {
+        QTimer::singleShot(0, &controller, [&] {
+            try {
+                DemoSignIn::ensureDataFile(localInstallFolder(paths));
+                DemoSignIn::fillContext(signInContext);
+                signIn.setOnlineChoice(OnlineChoice::Offline);
+                if (controller.startHooks.signIn(signInContext))
+                    controller.postStartPage();
+            } catch (const LecternError &error) {
+                errors.HandleAppError(error.text());
+            }
+        });
+    }
+
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    errors.setDestroying(true);
+    return status;
 }

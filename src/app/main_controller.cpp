@@ -1,5 +1,6 @@
 #include "app/main_controller.h"
 
+#include "app/app_error_text.h"
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/debug_switch.h"
@@ -184,7 +185,8 @@ void MainController::switchToDebug()
 void MainController::showError(const QString &text)
 {
     WriteLog(u"程序错误："_s + text);
-    m_dialogs.showMessage(ProgramInfo::kTitle, text, Dialogs::Icon::Error);
+    if (const std::optional<QString> shown = AppErrorText::forTeacher(text))
+        m_dialogs.showMessage(ProgramInfo::kTitle, *shown, Dialogs::Icon::Error);
 }
 
 void MainController::postStartPage()
@@ -194,7 +196,12 @@ void MainController::postStartPage()
 
 void MainController::postPodMenu()
 {
-    QCoreApplication::postEvent(this, new MainWindowEvent(MainWindowEvent::Command, MainWindowEvent::ShowPodMenu));
+    postCommand(MainWindowEvent::ShowPodMenu);
+}
+
+void MainController::postCommand(int code)
+{
+    QCoreApplication::postEvent(this, new MainWindowEvent(MainWindowEvent::Command, code));
 }
 
 bool MainController::event(QEvent *event)
@@ -202,10 +209,25 @@ bool MainController::event(QEvent *event)
     if (event->type() != MainWindowEvent::eventType())
         return QObject::event(event);
     const auto *message = static_cast<MainWindowEvent *>(event);
-    if (message->message() == MainWindowEvent::ShowStartPage)
+    if (message->message() == MainWindowEvent::ShowStartPage) {
         emit startPageRequested();
-    else if (message->message() == MainWindowEvent::Command && message->parameter() == MainWindowEvent::ShowPodMenu)
+        return true;
+    }
+    if (message->message() != MainWindowEvent::Command)
+        return true;
+    switch (message->parameter()) {
+    case MainWindowEvent::AfterSignIn:
+        emit afterSignInRequested();
+        break;
+    case MainWindowEvent::ShowPodMenu:
         emit podMenuRequested();
+        break;
+    case MainWindowEvent::ShowBroadcastMessage:
+        emit broadcastMessageRequested();
+        break;
+    default:
+        break;
+    }
     return true;
 }
 

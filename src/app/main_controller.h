@@ -61,10 +61,14 @@ public:
     void showError(const QString &text);
     void postStartPage();
     void postPodMenu();
+    // A main-window command (MainWindowEvent::CommandCode).
+    void postCommand(int code);
 
 signals:
     void startPageRequested();
     void podMenuRequested();
+    void afterSignInRequested();
+    void broadcastMessageRequested();
     void hideRequested();
     void quitRequested();
 

@@ -12,7 +12,9 @@ public:
         Command = 0x04CB,
     };
     enum CommandCode {
+        AfterSignIn = 5,
         ShowPodMenu = 6,
+        ShowBroadcastMessage = 9,
     };
 
     static QEvent::Type eventType()

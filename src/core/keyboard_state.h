@@ -9,6 +9,8 @@ class KeyboardState
 public:
     virtual ~KeyboardState() = default;
     virtual bool controlHeld() const = 0;
+    virtual bool shiftHeld() const { return false; }
+    virtual bool altHeld() const { return false; }
 
     // The process's keyboard state (read from any thread); nothing is held until a front
     // end or a test installs one.

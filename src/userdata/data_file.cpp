@@ -5,12 +5,19 @@
 #include "core/cipher/md5.h"
 #include "core/cipher/scrambler.h"
 #include "core/gbk.h"
+#include "core/lectern_error.h"
+#include "core/stream_io.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QtEndian>
 
 namespace DataFile {
 
 namespace {
+
+constexpr qint64 kLengthSize = 4;
+constexpr qint64 kBlockSize = 16;
 
 QByteArray md5(const QByteArray &bytes)
 {
@@ -38,12 +45,50 @@ QByteArray fileKey(const QString &userName, const QString &password)
 
 QByteArray seal(const QByteArray &plain, const QByteArray &key)
 {
-    return AesEncryptText(plain, key);
+    QByteArray sealed;
+    QBuffer target(&sealed);
+    target.open(QIODevice::WriteOnly);
+    write(target, plain, key);
+    return sealed;
 }
 
 QByteArray open(const QByteArray &stored, const QByteArray &key)
 {
-    return AesDecryptText(stored, key);
+    QBuffer source;
+    source.setData(stored);
+    source.open(QIODevice::ReadOnly);
+    return read(source, key);
+}
+
+void write(QIODevice &target, const QByteArray &plain, const QByteArray &key)
+{
+    QByteArray length(kLengthSize, Qt::Uninitialized);
+    qToLittleEndian<qint32>(qint32(plain.size()), length.data());
+    StreamIo::writeAll(target, length);
+    if (plain.isEmpty())
+        return;
+    QBuffer source;
+    source.setData(plain);
+    source.open(QIODevice::ReadOnly);
+    AesEncryptStream(source, plain.size(), key, target);
+}
+
+QByteArray read(QIODevice &source, const QByteArray &key)
+{
+    const qint64 stored = source.size() - source.pos();
+    const QByteArray length = source.read(kLengthSize);
+    const qint64 body = stored - kLengthSize;
+    const qint32 plainSize = length.size() == kLengthSize ? qFromLittleEndian<qint32>(length.constData()) : -1;
+    if (plainSize < 0 || body % kBlockSize != 0 || plainSize > body)
+        throw LecternError(QStringLiteral("Invalid buffer size for decryption"));
+    QByteArray plain;
+    plain.reserve(body);
+    QBuffer target(&plain);
+    target.open(QIODevice::WriteOnly);
+    if (body > 0)
+        AesDecryptStream(source, body, key, target);
+    plain.truncate(plainSize);
+    return plain;
 }
 
 int version(const QByteArray &plain)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 // The envelope of a teacher's offline data file: the plain length (4 bytes) and the plain
@@ -24,6 +25,11 @@ QByteArray fileKey(const QString &userName, const QString &password);
 QByteArray seal(const QByteArray &plain, const QByteArray &key);
 // Throws "Invalid buffer size for decryption" for an envelope of the wrong size.
 QByteArray open(const QByteArray &stored, const QByteArray &key);
+// The same envelope written to and read from a device a piece at a time, so that a large
+// file never has a whole encrypted copy in memory beside its plain content. Read takes
+// everything from the device's position on.
+void write(QIODevice &target, const QByteArray &plain, const QByteArray &key);
+QByteArray read(QIODevice &source, const QByteArray &key);
 // The version of a marker: its two digits, 0 when it does not begin with the marker's
 // letters or the digits are no number.
 int version(const QByteArray &plain);

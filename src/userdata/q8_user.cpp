@@ -231,13 +231,15 @@ void TQ8User::SaveToFile(const QString &folder, const StatusText &status)
         OrgId = int(m_teacher->orgId);
 
     QByteArray plain = DataFile::kMarker;
+    // About the size of the last save: the content grows without copying itself over and over.
+    plain.reserve(std::max(QFileInfo(target).size(), qint64(plain.size())));
     {
         QBuffer buffer(&plain);
         buffer.open(QIODevice::WriteOnly | QIODevice::Append);
         TBinaryIniFile ini(buffer);
         SaveToIni(ini, kSection);
     }
-    const QByteArray sealed = DataFile::seal(plain, DataFile::fileKey(FileUserName(), m_password));
+    const QByteArray key = DataFile::fileKey(FileUserName(), m_password);
 
     if (UserName.startsWith(kBackupUserPrefix)) {
         const QFileInfo info(target);
@@ -250,7 +252,14 @@ void TQ8User::SaveToFile(const QString &folder, const StatusText &status)
     }
 
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(sealed) != sealed.size() || !file.commit())
+    bool written = file.open(QIODevice::WriteOnly);
+    try {
+        if (written)
+            DataFile::write(file, plain, key);
+    } catch (const LecternError &) {
+        written = false;
+    }
+    if (!written || !file.commit())
         throw LecternError(u"无法保存离线数据文件：\r\n"_s + target + u"\r\n"_s + file.errorString());
 }
 
@@ -276,7 +285,7 @@ void TQ8User::ReadDataFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw LecternError(u"无法读取离线数据文件：\r\n"_s + path + u"\r\n"_s + file.errorString());
-    QByteArray plain = DataFile::open(file.readAll(), DataFile::fileKey(FileUserName(), m_password));
+    QByteArray plain = DataFile::read(file, DataFile::fileKey(FileUserName(), m_password));
     const int version = DataFile::version(plain);
     if (version < DataFile::kOldestVersion)
         throw LecternError(u"密钥验证失败"_s);

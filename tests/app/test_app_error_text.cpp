@@ -15,6 +15,7 @@ TEST(AppErrorTextTest, ErrorsAreSwallowedOrRewordedForTheTeacher)
     const Case cases[] = {
         {u"Socket Error # 10054 Connection reset by peer"_s, std::nullopt},
         {u"Connection Closed Gracefully."_s, std::nullopt},
+        {u"TLOBLocator: Invalid handle"_s, std::nullopt},
         {u"Transport disconnected."_s, u"对不起, 与服务器的连接已断开, 无法执行指定的操作，请重新登录系统操作."_s},
         {u"Session disconnected"_s, u"对不起, 与服务器的连接已断开, 无法执行指定的操作，请重新登录系统操作."_s},
         {u"Connection lost."_s, u"与服务器的连接中断(Connection lost)."_s},

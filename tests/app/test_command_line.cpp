@@ -54,6 +54,14 @@ TEST(CommandLine, StreamFormatInAnyCase)
     EXPECT_EQ(CommandLine::parse({u"a"_s, u"STREAMFORMAT=zip"_s}).streamFormat, u"zip"_s);
 }
 
+TEST(CommandLine, DemoSwitchNamesNoFile)
+{
+    const CommandLine line = CommandLine::parse({u"--DEMO"_s});
+    EXPECT_TRUE(line.demo);
+    EXPECT_FALSE(line.namesParameterFile());
+    EXPECT_FALSE(CommandLine::parse({u"x"_s, u"demo"_s}).demo);
+}
+
 TEST(ProgramPaths, FoldersAndConfPathFallback)
 {
     QTemporaryDir dir;

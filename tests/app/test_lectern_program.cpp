@@ -3,8 +3,10 @@
 #include "core/gbk.h"
 #include "core/program_info.h"
 #include "platform/single_instance.h"
+#include "support/middleware_process.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -237,4 +239,41 @@ TEST_F(LecternProgramTest, RestartedCopyWaitsForTheOldCopyToEnd)
     EXPECT_TRUE(waitForLog(u"应用：Server"_s)) << newCopy->readAllStandardError().toStdString();
     EXPECT_FALSE(QFile::exists(defaultParameterFile()));
     endCleanly(*newCopy);
+}
+
+// On a computer without any data the demo teacher's file is made first, then opened; a
+// second start opens the file that is there.
+TEST_F(LecternProgramTest, DemoMakesTheDemoFileAndSignsInFromIt)
+{
+    const QString signedIn = u"teacher 从离线数据登录成功"_s;
+    auto first = start({u"--demo"_s});
+    ASSERT_TRUE(waitForLog(signedIn)) << first->readAllStandardError().toStdString();
+    endCleanly(*first);
+    const QStringList files = QDir(m_dir.path() + u"/data"_s).entryList({u"*.VK"_s}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(logCount(u"已生成演示教师的离线数据文件："_s + m_dir.path() + u"/data/"_s + files.first()), 1);
+
+    auto second = start({u"--demo"_s});
+    ASSERT_TRUE(waitForLog(signedIn, 2)) << second->readAllStandardError().toStdString();
+    endCleanly(*second);
+    EXPECT_EQ(logCount(u"已生成演示教师的离线数据文件"_s), 1);
+    EXPECT_EQ(logCount(u"用户注销"_s), 2);
+}
+
+// A launcher's hand-over file with a teacher signs in online at start; the heartbeat runs
+// on a session of its own until the program ends and signs out.
+TEST_F(LecternProgramTest, LauncherSignInGoesOnlineAndSignsOutAtTheEnd)
+{
+    MiddlewareProcess server;
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    ParameterFile::write(defaultParameterFile(),
+                         {{u"Server"_s, server.address()},
+                          {u"User"_s, u"teacher"_s},
+                          {u"Pass"_s, ParameterFile::scramblePassword(u"lectern"_s)}});
+    auto copy = start({});
+    ASSERT_TRUE(waitForLog(u"teacher 连接服务成功 - "_s)) << copy->readAllStandardError().toStdString();
+    // The heartbeat's own session logs on beside the program's.
+    EXPECT_TRUE(waitForLog(u"Logged on to the database"_s, 2));
+    endCleanly(*copy);
+    EXPECT_EQ(logCount(u"用户注销"_s), 1);
 }

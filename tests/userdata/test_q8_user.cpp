@@ -1,4 +1,5 @@
 // The teacher's offline data file: saved, backed up and opened again with name and password.
+#include "core/cipher/aes_envelope.h"
 #include "core/lectern_error.h"
 #include "model/course_plan.h"
 #include "model/exam_class.h"
@@ -196,4 +197,21 @@ TEST_F(UserDataFileTest, OnlineSavesCopyTheProgramOntoTheStickOnce)
     status.clear();
     user.SaveToFile(path(u"stick/Lectern"_s), [&](const QString &text) { status << text; });
     EXPECT_TRUE(status.isEmpty()) << "the same program version is there already";
+}
+
+// The envelope written a piece at a time is byte for byte the one of the whole text,
+// across partial blocks and the pieces' boundaries.
+TEST(DataFileEnvelopeTest, PiecewiseEnvelopeEqualsTheWholeTextsEnvelope)
+{
+    const QByteArray key = DataFile::fileKey(u"teacher"_s, u"密码123"_s);
+    for (const qsizetype size : {0, 5, 16, 65536 + 7, 3 * 65536}) {
+        SCOPED_TRACE(size);
+        QByteArray plain(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            plain[i] = char(i * 7 + 3);
+        const QByteArray sealed = DataFile::seal(plain, key);
+        EXPECT_EQ(sealed, AesEncryptText(plain, key));
+        EXPECT_EQ(DataFile::open(sealed, key), plain);
+    }
+    EXPECT_EQ(errorText([&] { DataFile::open(QByteArray(3, 'x'), key); }), u"Invalid buffer size for decryption"_s);
 }
