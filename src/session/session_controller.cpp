@@ -471,9 +471,7 @@ bool SessionController::event(QEvent *event)
         return QObject::event(event);
     m_drainPosted = false;
     // A bounded share per turn of the event loop, so that a flood keeps the window alive.
-    const std::vector<TQ8ReadData> readings = m_queue.take(kMaxReadingsPerTurn);
-    for (const TQ8ReadData &reading : readings)
-        m_intake.Process(reading);
+    process(m_queue.take(kMaxReadingsPerTurn));
     if (m_queue.size() > 0 && !m_drainPosted.exchange(true))
         QCoreApplication::postEvent(this, new SessionEvent(SessionEvent::ReadingQueued));
     return true;
@@ -483,8 +481,15 @@ void SessionController::ProcessQueuedReadings()
 {
     for (std::vector<TQ8ReadData> readings = m_queue.take(kMaxReadingsPerTurn); !readings.empty();
          readings = m_queue.take(kMaxReadingsPerTurn)) {
-        for (const TQ8ReadData &reading : readings)
-            m_intake.Process(reading);
+        process(readings);
+    }
+}
+
+void SessionController::process(const std::vector<TQ8ReadData> &readings)
+{
+    for (const TQ8ReadData &reading : readings) {
+        m_intake.Process(reading);
+        ++m_readingsProcessed;
     }
 }
 

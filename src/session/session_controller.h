@@ -89,6 +89,8 @@ public:
     void OnReadData(QObject *device, const QString &podText, const QString &dataText);
     // Processes every reading queued so far (the queued request does it too).
     void ProcessQueuedReadings();
+    quint64 ReadingsProcessed() const { return m_readingsProcessed; }
+    quint64 ReadingsDropped() const { return m_queue.dropped(); }
 
     RunKind Kind() const { return m_kind; }
     SessionView View() const { return m_view; }
@@ -159,6 +161,7 @@ private:
     void postToMainWindow(bool started);
     bool activityComplete() const;
     void countAnswer(int questionId);
+    void process(const std::vector<TQ8ReadData> &readings);
 
     SessionServices m_services;
     TQ8ExamSheet &m_sheet;
@@ -188,6 +191,7 @@ private:
     AnswerIntake m_intake {*this, *this};
     ReadingQueue m_queue;
     std::atomic<bool> m_drainPosted = false;
+    quint64 m_readingsProcessed = 0;
     QTimer m_timer;
     std::unique_ptr<TQ8OnDataThread> m_watchdog; // last: stopped before the queue goes
 };
