@@ -352,11 +352,12 @@ void SessionController::showQuestion()
     m_intake.ResetQuestion();
     if (!TimedOut(*question)) {
         configureDevices();
-        sendQuestionSetup();
+        sendQuestionSetup(); // the terminals learn the question from its "start"
         restoreShownAnswers();
-    }
-    if (m_services.network && m_services.network->IsActive())
+    } else if (m_services.network && m_services.network->IsActive()) {
+        // Shown again after its time: the terminals see it, but as nothing to answer.
         m_services.network->SendStandby();
+    }
     emit changed();
     emit countdownChanged();
 }
