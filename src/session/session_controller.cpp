@@ -112,6 +112,43 @@ AcceptanceState SessionController::Acceptance() const
             .questionCount = m_sheet.Questions.Count()};
 }
 
+QString SessionController::StatusLine() const
+{
+    const int students = Class().Students.Count();
+    const int present = PresentCount();
+    switch (m_view) {
+    case SessionView::Question:
+    case SessionView::FullContent:
+        return u"第%1/%2题    已答%3/%4人    在线%5人"_s.arg(m_questionIndex + 1)
+            .arg(m_sheet.Questions.Count())
+            .arg(AnsweredCount())
+            .arg(students)
+            .arg(present);
+    case SessionView::TestOverview:
+        return u"共%1题    已收到%2个答案    在线%3/%4人"_s.arg(m_sheet.Questions.Count())
+            .arg(m_answersReceived)
+            .arg(present)
+            .arg(students);
+    case SessionView::RollCall:
+        return u"连线人数: %1/%2人"_s.arg(present).arg(students);
+    case SessionView::StartPage:
+        break;
+    }
+    return u"%1    学生%2人    在线%3人"_s.arg(Class().ClassName).arg(students).arg(present);
+}
+
+int SessionController::AnsweredCount() const
+{
+    return int(std::count_if(Class().Students.begin(), Class().Students.end(),
+                             [](const TQ8CStudentInfo &student) { return student.Status >= 2; }));
+}
+
+int SessionController::PresentCount() const
+{
+    return int(std::count_if(Class().Students.begin(), Class().Students.end(),
+                             [](const TQ8CStudentInfo &student) { return student.Responded || student.Status != 0; }));
+}
+
 // --- commands ----------------------------------------------------------------------------
 
 void SessionController::Start()

@@ -111,6 +111,11 @@ public:
     // Accepted answers to the question since the session began.
     int QuestionAnswerCount(int questionId) const { return m_questionAnswerCounts.value(questionId); }
     QString StartPageText() const { return m_startPageText; }
+    // The window's status line: where the session stands and how many answered.
+    QString StatusLine() const;
+    // Students who answered the question on screen, and who have shown a sign of life.
+    int AnsweredCount() const;
+    int PresentCount() const;
     QString DeviceLine() const { return m_deviceLine; }
     QString DuplicateReceiverWarning() const { return m_intake.DuplicateReceiverWarning(); }
 

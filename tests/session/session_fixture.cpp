@@ -49,8 +49,9 @@ SessionController &SessionTest::open(RunKind kind, TQ8ExamActivity *continued, b
                                     .results = m_results,
                                     .receiver = m_receiver.get()};
     m_session = std::make_unique<SessionController>(services, m_sheet, m_class, kind, continued, readOnly);
-    m_session->TimerTick(); // the pending start: the start page
-    return *m_session;
+    m_controller = m_session.get();
+    m_controller->TimerTick(); // the pending start: the start page
+    return *m_controller;
 }
 
 void SessionTest::press(int pod, const QString &letters, int question, int retries)
@@ -60,34 +61,34 @@ void SessionTest::press(int pod, const QString &letters, int question, int retri
         bits |= quint8(1 << (letter.unicode() - u'A'));
     const QByteArray report =
         QByteArray::fromHex("0002") + char(pod) + char(0) + char(bits) + char(question) + char(0) + char(retries);
-    const quint64 before = m_session->ReadingsProcessed();
+    const quint64 before = m_controller->ReadingsProcessed();
     m_fake->sendInput(kReceiverPath, 0, report);
     ASSERT_TRUE(waitUntil([&] {
-        m_session->ProcessQueuedReadings();
-        return m_session->ReadingsProcessed() > before;
+        m_controller->ProcessQueuedReadings();
+        return m_controller->ReadingsProcessed() > before;
     }));
 }
 
 void SessionTest::terminal(const QString &podText, const QString &data)
 {
-    m_session->OnReadData(nullptr, podText, data);
-    m_session->ProcessQueuedReadings();
+    m_controller->OnReadData(nullptr, podText, data);
+    m_controller->ProcessQueuedReadings();
 }
 
 void SessionTest::pass(int seconds)
 {
     for (int i = 0; i < seconds; ++i) {
         m_clock.advance(1);
-        m_session->TimerTick();
+        m_controller->TimerTick();
     }
 }
 
 TQ8CStudentInfo &SessionTest::student(int pod) const
 {
-    return *m_session->Class().Students.FindByPodNo(pod);
+    return *m_controller->Class().Students.FindByPodNo(pod);
 }
 
 const TQ8ExamAnswer *SessionTest::answerOf(int pod, int questionId) const
 {
-    return m_session->Activity().Answers().Find(0, questionId, kFirstStudentId + pod);
+    return m_controller->Activity().Answers().Find(0, questionId, kFirstStudentId + pod);
 }

@@ -95,4 +95,5 @@ protected:
     TQ8ExamSheet m_sheet;
     TQ8C_Class m_class;
     std::unique_ptr<SessionController> m_session;
+    SessionController *m_controller = nullptr; // m_session's, also once a window took it over
 };

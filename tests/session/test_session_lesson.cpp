@@ -107,7 +107,8 @@ protected:
                                         .receiver = m_receiver.get(),
                                         .network = &m_network};
         m_session = std::make_unique<SessionController>(services, *m_lessonSheet, demoClass, RunKind::Interactive);
-        m_session->TimerTick();
+        m_controller = m_session.get();
+        m_controller->TimerTick();
 
         FleetOptions options;
         options.port = m_port;
