@@ -65,9 +65,8 @@ protected:
         DemoUserData::Fill(m_user);
         m_user.SetFileAccess({.programFolder = m_folder.path()}, DemoUserData::kPassword, true);
 
-        TQ8C_Class &demoClass = m_user.CoursePlans().Items(0)->TeachClass();
         for (int n = 1; n <= kTablets; ++n) {
-            TQ8CStudentInfo *tablet = demoClass.Students.Add();
+            TQ8CStudentInfo *tablet = demoClass().Students.Add();
             tablet->Id = kFirstTabletId + n;
             tablet->Name = u"平板"_s + QString::number(n);
             tablet->StudentNo = tabletNo(n);
@@ -99,17 +98,6 @@ protected:
         m_port = freeServicePorts();
         m_network.Channel = QString::number(m_port);
 
-        const SessionServices services {.settings = m_settings,
-                                        .clock = m_clock,
-                                        .dialogs = m_dialogs,
-                                        .activityRunning = m_running,
-                                        .results = m_dataFile,
-                                        .receiver = m_receiver.get(),
-                                        .network = &m_network};
-        m_session = std::make_unique<SessionController>(services, *m_lessonSheet, demoClass, RunKind::Interactive);
-        m_controller = m_session.get();
-        m_controller->TimerTick();
-
         FleetOptions options;
         options.port = m_port;
         options.broadcastAddress = QHostAddress(u"127.0.0.3"_s);
@@ -120,6 +108,45 @@ protected:
         for (int n = 1; n <= kTablets; ++n)
             options.students << tabletNo(n);
         m_fleet = std::make_unique<TerminalFleet>(options);
+    }
+
+    // The session of the demo class (and its tablets) with the lesson's sheet.
+    SessionController &openLesson(RunKind kind)
+    {
+        const SessionServices services {.settings = m_settings,
+                                        .clock = m_clock,
+                                        .dialogs = m_dialogs,
+                                        .activityRunning = m_running,
+                                        .results = m_dataFile,
+                                        .receiver = m_receiver.get(),
+                                        .network = &m_network};
+        m_session = std::make_unique<SessionController>(services, *m_lessonSheet, demoClass(), kind);
+        m_controller = m_session.get();
+        m_controller->TimerTick();
+        m_fleet->Start();
+        EXPECT_TRUE(waitUntil([&] { return m_fleet->LoggedOn() == kTablets && m_fleet->Idle(); }));
+        m_controller->ProcessQueuedReadings();
+        return *m_controller;
+    }
+
+    TQ8C_Class &demoClass() const { return m_user.CoursePlans().Items(0)->TeachClass(); }
+
+    // The teacher's data file as it is now.
+    std::unique_ptr<TQ8User> reread() const
+    {
+        auto user = std::make_unique<TQ8User>(&m_teacher);
+        user->UserName = DemoUserData::kLogin;
+        user->SetFileAccess({.programFolder = m_folder.path()}, DemoUserData::kPassword, true);
+        EXPECT_TRUE(user->LoadFromFile(m_folder.path()));
+        return user;
+    }
+
+    static const TQ8ExamActivity *lessonActivity(const TQ8User &user)
+    {
+        for (const TQ8ExamSheet &sheet : user.Sheets())
+            if (sheet.Id == kSheetId && sheet.Activities.Count() == 1)
+                return sheet.Activities.Items(0);
+        return nullptr;
     }
 
     ~SessionLessonTest() override
@@ -173,11 +200,8 @@ protected:
 
 TEST_F(SessionLessonTest, PodsAndTabletsAnswerASheetAndTheResultsReachTheDataFile)
 {
-    SessionController &session = *m_session;
+    SessionController &session = openLesson(RunKind::Interactive);
     ASSERT_TRUE(m_network.IsActive());
-    m_fleet->Start();
-    ASSERT_TRUE(waitUntil([&] { return m_fleet->LoggedOn() == kTablets && m_fleet->Idle(); }));
-    session.ProcessQueuedReadings();
     EXPECT_EQ(std::count_if(session.Class().Students.begin(), session.Class().Students.end(),
                             [](const TQ8CStudentInfo &s) { return s.Responded; }),
               kTablets)
@@ -262,17 +286,10 @@ TEST_F(SessionLessonTest, PodsAndTabletsAnswerASheetAndTheResultsReachTheDataFil
     ASSERT_TRUE(session.RequestClose());
     EXPECT_EQ(session.Activity().ExamStatus, 1);
 
-    TQ8User reread(&m_teacher);
-    reread.UserName = DemoUserData::kLogin;
-    reread.SetFileAccess({.programFolder = m_folder.path()}, DemoUserData::kPassword, true);
-    ASSERT_TRUE(reread.LoadFromFile(m_folder.path()));
-    const TQ8ExamSheet *sheet = nullptr;
-    for (const TQ8ExamSheet &candidate : reread.Sheets())
-        if (candidate.Id == kSheetId)
-            sheet = &candidate;
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_EQ(sheet->Activities.Count(), 1);
-    const TQ8ExamActivity &stored = *sheet->Activities.Items(0);
+    const std::unique_ptr<TQ8User> file = reread();
+    const TQ8ExamActivity *storedActivity = lessonActivity(*file);
+    ASSERT_NE(storedActivity, nullptr);
+    const TQ8ExamActivity &stored = *storedActivity;
     EXPECT_EQ(stored.ExamStatus, 1);
     EXPECT_EQ(stored.TypeName, TQ8ExamActivity::kInteractiveType);
     EXPECT_EQ(stored.ExamClass().Students.Count(), kPods + kTablets);
@@ -287,4 +304,55 @@ TEST_F(SessionLessonTest, PodsAndTabletsAnswerASheetAndTheResultsReachTheDataFil
         EXPECT_EQ(back->AnsCount, answer.AnsCount);
         EXPECT_EQ(back->FirstAnsTime, answer.FirstAnsTime);
     }
+}
+
+TEST_F(SessionLessonTest, PodsStepThroughTheTestOverviewAndTabletsNameTheirQuestion)
+{
+    SessionController &session = openLesson(RunKind::Test);
+    session.Start();
+    ASSERT_EQ(session.View(), SessionView::TestOverview);
+    EXPECT_EQ(session.DevActiveID(), 21);
+    const QByteArray setup = m_fake->written(kReceiverPath).last();
+    EXPECT_EQ(setup.mid(1, 5), QByteArray::fromHex("b101150303")) << "activity 21, several questions and letters, 3";
+    EXPECT_EQ(m_network.StateMsg.runmode, u"AllInOne"_s);
+
+    // Without numbers each press answers the pod's next question; past the last, the first.
+    const QString rounds[] = {u"C"_s, u"ACD"_s, u"B"_s};
+    const int positionsAfter[] = {2, 3, 1};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        podsPress(1, kPods, rounds[round]);
+        for (const TQ8CStudentInfo &student : session.Class().Students) {
+            if (student.PodNo > 0) {
+                EXPECT_EQ(student.QuestionPos, positionsAfter[round]);
+            }
+        }
+    }
+    // A tablet names its question: it answers that one and its progress moves past it.
+    tabletsAnswer(qid(1), u"2"_s);
+    const TQ8ExamAnswerList &answers = session.Activity().Answers();
+    for (const TQ8CStudentInfo &student : session.Class().Students) {
+        SCOPED_TRACE(student.Name.toStdString());
+        if (student.PodNo > 0) {
+            EXPECT_TRUE(answers.Find(0, 201, student.Id)->IsRight);
+            EXPECT_TRUE(answers.Find(0, 202, student.Id)->IsRight);
+            EXPECT_FALSE(answers.Find(0, 203, student.Id)->IsRight);
+            EXPECT_EQ(student.AnswerCount, 3);
+            continue;
+        }
+        EXPECT_EQ(answers.Find(0, 201, student.Id), nullptr);
+        const TQ8ExamAnswer *answer = answers.Find(0, 202, student.Id);
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(answer->Answer, u"C"_s);
+        EXPECT_EQ(answer->Score, 0);
+        EXPECT_EQ(student.QuestionPos, 3);
+    }
+
+    ASSERT_TRUE(session.Stop());
+    ASSERT_TRUE(session.RequestClose());
+    const std::unique_ptr<TQ8User> file = reread();
+    const TQ8ExamActivity *stored = lessonActivity(*file);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->TypeName, TQ8ExamActivity::kTestType);
+    EXPECT_EQ(stored->Answers().Count(), kPods * 3 + kTablets);
 }
