@@ -213,11 +213,8 @@ void SessionController::Pause()
 
 bool SessionController::Stop()
 {
-    if (m_view == SessionView::RollCall) {
-        const auto present = std::count_if(Class().Students.begin(), Class().Students.end(),
-                                           [](const TQ8CStudentInfo &student) { return student.Status != 0; });
-        WriteLog(u"点名完成，在线人数："_s + QString::number(present));
-    }
+    if (m_view == SessionView::RollCall)
+        WriteLog(u"点名完成，在线人数："_s + QString::number(PresentCount()));
     if (m_exitAfterStop || (m_runState == RunState::Stopped && m_view != SessionView::RollCall)) {
         emit closeRequested();
         return true;
@@ -756,7 +753,6 @@ bool SessionController::RequestClose()
 {
     if (m_closed)
         return true;
-    saveResults(u"退出互动时提交答题数据出错："_s);
     if (m_runState != RunState::Stopped && !Stop())
         return false;
     if (m_runState != RunState::Stopped)
