@@ -14,11 +14,38 @@ bool isSwitch(const QString &argument, const QString &name)
            && argument.mid(1).compare(name, Qt::CaseInsensitive) == 0;
 }
 
+const QString kOpenSession = u"--open-session"_s;
+const QString kKind = u"--kind"_s;
+
+// Nothing unless both ids are positive numbers and a kind given is one of the two.
+std::optional<CommandLine::SessionRequest> sessionRequest(const QStringList &arguments)
+{
+    const qsizetype at = arguments.indexOf(kOpenSession);
+    if (at < 0 || at + 2 >= arguments.size())
+        return std::nullopt;
+    CommandLine::SessionRequest request;
+    bool classOk = false;
+    bool sheetOk = false;
+    request.classId = arguments.at(at + 1).toInt(&classOk);
+    request.sheetId = arguments.at(at + 2).toInt(&sheetOk);
+    if (!classOk || !sheetOk || request.classId <= 0 || request.sheetId <= 0)
+        return std::nullopt;
+    const qsizetype kind = arguments.indexOf(kKind);
+    if (kind >= 0) {
+        const QString name = arguments.value(kind + 1);
+        if (name != u"interactive"_s && name != u"test"_s)
+            return std::nullopt;
+        request.test = name == u"test"_s;
+    }
+    return request;
+}
+
 } // namespace
 
 CommandLine CommandLine::parse(const QStringList &arguments)
 {
     CommandLine line;
+    line.openSession = sessionRequest(arguments);
     for (const QString &argument : arguments) {
         bool recognised = true;
         if (isSwitch(argument, u"classmode"_s) || argument.toLower() == u"classmode"_s)
@@ -30,7 +57,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         else if (argument.startsWith(kStreamFormat, Qt::CaseInsensitive))
             line.streamFormat = argument.mid(kStreamFormat.size());
         else
-            recognised = false;
+            recognised = argument == kOpenSession; // its values are read above
         // A switch in first place is no file name: the default parameter file applies then.
         if (&argument == &arguments.first() && !recognised)
             line.firstArgument = argument;

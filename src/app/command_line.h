@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What the program was told on its command line (the arguments after the program path).
 struct CommandLine
 {
@@ -15,6 +17,16 @@ struct CommandLine
     bool demo = false;
     // Stream format of the database transport ("StreamFormat=<name>").
     QString streamFormat;
+
+    // "--open-session CLASS_ID SHEET_ID [--kind interactive|test]": the session window of
+    // the class and sheet opens at once.
+    struct SessionRequest
+    {
+        int classId = 0;
+        int sheetId = 0;
+        bool test = false;
+    };
+    std::optional<SessionRequest> openSession;
 
     static CommandLine parse(const QStringList &arguments);
 

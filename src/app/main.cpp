@@ -11,6 +11,7 @@
 #include "app/sign_in_controller.h"
 #include "app/ui/input_keyboard_state.h"
 #include "app/ui/main_window.h"
+#include "app/ui/session_launcher.h"
 #include "app/ui/message_box_dialogs.h"
 #include "core/cipher_settings.h"
 #include "core/clock.h"
@@ -154,6 +155,20 @@ int main(int argc, char **argv)
             signIn.ShowBroadcastMessage();
     });
     TfrmQ8CMain window(controller);
+    SessionLauncher sessions(settings, systemClock, *dialogs, teacher, receiver.Get());
+    if (commandLine.openSession) {
+        // Opened once, after the first sign-in that brought the teacher's record.
+        QObject::connect(&controller, &MainController::afterSignInRequested, &window, [&, opened = false]() mutable {
+            if (opened || !signIn.teacherRecord())
+                return;
+            opened = true;
+            const QString problem = sessions.open(*commandLine.openSession, *signIn.teacherRecord(), &window);
+            if (!problem.isEmpty()) {
+                WriteLog(problem);
+                dialogs->showMessage(ProgramInfo::kTitle, problem, Dialogs::Icon::Error);
+            }
+        });
+    }
     QObject::connect(&signIn, &SignInController::programMustEnd, &window, [&] {
         controller.setTerminating(true);
         window.close();

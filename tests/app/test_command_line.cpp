@@ -62,6 +62,36 @@ TEST(CommandLine, DemoSwitchNamesNoFile)
     EXPECT_FALSE(CommandLine::parse({u"x"_s, u"demo"_s}).demo);
 }
 
+TEST(CommandLine, OpenSessionNamesClassSheetAndKind)
+{
+    const struct
+    {
+        QStringList arguments;
+        std::optional<CommandLine::SessionRequest> request;
+    } cases[] = {
+        {{u"--open-session"_s, u"1"_s, u"2"_s}, CommandLine::SessionRequest{1, 2, false}},
+        {{u"--open-session"_s, u"3"_s, u"4"_s, u"--kind"_s, u"test"_s}, CommandLine::SessionRequest{3, 4, true}},
+        {{u"--kind"_s, u"interactive"_s, u"--open-session"_s, u"3"_s, u"4"_s}, CommandLine::SessionRequest{3, 4}},
+        {{u"--open-session"_s, u"1"_s}, std::nullopt},
+        {{u"--open-session"_s, u"x"_s, u"2"_s}, std::nullopt},
+        {{u"--open-session"_s, u"0"_s, u"2"_s}, std::nullopt},
+        {{u"--open-session"_s, u"1"_s, u"2"_s, u"--kind"_s, u"quiz"_s}, std::nullopt},
+        {{u"parfile=a"_s}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CommandLine line = CommandLine::parse(c.arguments);
+        ASSERT_EQ(line.openSession.has_value(), c.request.has_value());
+        if (c.request) {
+            EXPECT_EQ(line.openSession->classId, c.request->classId);
+            EXPECT_EQ(line.openSession->sheetId, c.request->sheetId);
+            EXPECT_EQ(line.openSession->test, c.request->test);
+        }
+    }
+    EXPECT_FALSE(CommandLine::parse({u"--open-session"_s, u"1"_s, u"2"_s}).namesParameterFile())
+        << "the switch in first place names no parameter file";
+}
+
 TEST(ProgramPaths, FoldersAndConfPathFallback)
 {
     QTemporaryDir dir;

@@ -2,7 +2,7 @@
 #include "model/question_view.h"
 #include "session/answer_detail.h"
 #include "session/answer_statistics.h"
-#include "session/session_fixture.h"
+#include "session/roster_fixture.h"
 
 #include <gtest/gtest.h>
 

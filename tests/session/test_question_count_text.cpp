@@ -1,7 +1,7 @@
 #include "model/exam_question_list.h"
 #include "session/question_count_text.h"
 #include "session/question_error_order.h"
-#include "session/session_fixture.h"
+#include "session/roster_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "model/exam_class.h"
 #include "model/exam_sheet.h"
 #include "session/roll_call.h"
-#include "session/session_fixture.h"
+#include "session/roster_fixture.h"
 
 #include <gtest/gtest.h>
 

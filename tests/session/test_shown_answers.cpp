@@ -1,5 +1,5 @@
 #include "model/exam_question.h"
-#include "session/session_fixture.h"
+#include "session/roster_fixture.h"
 #include "session/shown_answers.h"
 
 #include <gtest/gtest.h>

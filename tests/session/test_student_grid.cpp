@@ -1,4 +1,4 @@
-#include "session/session_fixture.h"
+#include "session/roster_fixture.h"
 #include "session/student_cell.h"
 #include "session/student_grid_layout.h"
 

@@ -1,0 +1,232 @@
+// A running session's intake under a class's burst of readings: 2000 readings (1000 pod
+// presses of 200 pods, 1000 tablet answers named by student id) handed to the session from a
+// device thread as fast as it can, then processed on the session's thread as the event loop
+// lets it. Printed: the time from the last reading handed over to every reading recorded,
+// the whole burst, and the cost per reading; beside them the bare loopback echo of the same
+// number of datagrams (raw sockets, blocking calls, no event loop), the physical reference.
+// Each figure is the median of several rounds.
+//
+//   session_bench [--rounds 5]
+#include "core/clock.h"
+#include "core/diagnostic_log.h"
+#include "core/local_settings.h"
+#include "core/server_clock.h"
+#include "core/unattended_dialogs.h"
+#include "model/exam_class.h"
+#include "model/exam_question.h"
+#include "model/exam_sheet.h"
+#include "model/question_type.h"
+#include "model/student_info.h"
+#include "session/results_store.h"
+#include "session/session_controller.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kPods = 200;
+constexpr int kPressesPerPod = 5;
+constexpr int kTablets = 1000;
+constexpr int kReadings = kPods * kPressesPerPod + kTablets;
+constexpr int kFirstTabletId = 100000;
+constexpr int kEchoBufferBytes = 8 * 1024 * 1024;
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+// A clock the bench moves past the question's first second.
+class SteppedClock final : public Clock
+{
+public:
+    QDateTime now() const override { return m_now; }
+    void advance(int seconds) { m_now = m_now.addSecs(seconds); }
+
+private:
+    QDateTime m_now = QDateTime::currentDateTime();
+};
+
+class NoResults final : public ResultsStore
+{
+public:
+    void Save(TQ8ExamActivity &) override { }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct BurstFigures
+{
+    double afterLastMs = 0; // from the last reading handed over to all recorded
+    double wholeMs = 0;     // from the first reading handed over to all recorded
+};
+
+BurstFigures sessionBurst()
+{
+    QTemporaryDir folder;
+    LocalSettings settings(folder.filePath(u"lectern.ini"_s));
+    SteppedClock clock;
+    UnattendedDialogs dialogs;
+    ActivityRunningFlag running;
+    NoResults results;
+    TQ8ExamSheet sheet;
+    TQ8ExamQuestion *question = sheet.Questions.Add();
+    question->Id = 1;
+    question->Qno = 1;
+    question->QuestionType = QuestionType::Single;
+    question->Answer = u"C"_s;
+    question->TimeLimit = 600;
+    TQ8C_Class schoolClass;
+    for (int n = 1; n <= kPods + kTablets; ++n) {
+        TQ8CStudentInfo *student = schoolClass.Students.Add();
+        student->Id = n <= kPods ? n : kFirstTabletId + n;
+        student->PodNo = n <= kPods ? n : 0;
+    }
+    SessionController session(
+        {.settings = settings, .clock = clock, .dialogs = dialogs, .activityRunning = running, .results = results},
+        sheet, schoolClass, RunKind::Interactive);
+    session.TimerTick();
+    session.Start();
+    clock.advance(1);
+    session.TimerTick();
+
+    QElapsedTimer timer;
+    std::atomic<qint64> lastHandedNs = 0;
+    timer.start();
+    std::thread device([&] {
+        for (int round = 0; round < kPressesPerPod; ++round)
+            for (int pod = 1; pod <= kPods; ++pod)
+                session.OnReadData(nullptr, QString::number(pod), u"C"_s);
+        for (int n = kPods + 1; n <= kPods + kTablets; ++n)
+            session.OnReadData(nullptr, u"id:"_s + QString::number(kFirstTabletId + n), u"[qid=1][qno=1]C"_s);
+        lastHandedNs = timer.nsecsElapsed();
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (session.ReadingsProcessed() >= quint64(kReadings))
+            loop.quit();
+    });
+    poll.start(0);
+    loop.exec();
+    const qint64 doneNs = timer.nsecsElapsed();
+    device.join();
+    return {double(doneNs - lastHandedNs) / 1e6, double(doneNs) / 1e6};
+}
+
+int loopbackSocket()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int buffer = kEchoBufferBytes;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    return fd;
+}
+
+// The same number of answer-sized datagrams sent at once to an echo thread and all received
+// back; -1 when some were lost.
+double bareEchoBurst()
+{
+    const int server = loopbackSocket();
+    const int client = loopbackSocket();
+    sockaddr_in serverAddress {};
+    socklen_t length = sizeof serverAddress;
+    ::getsockname(server, reinterpret_cast<sockaddr *>(&serverAddress), &length);
+    std::thread echo([server] {
+        char buffer[2048];
+        for (int n = 0; n < kReadings; ++n) {
+            sockaddr_in peer {};
+            socklen_t peerLength = sizeof peer;
+            const ssize_t got =
+                ::recvfrom(server, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&peer), &peerLength);
+            if (got <= 0)
+                return;
+            ::sendto(server, buffer, size_t(got), 0, reinterpret_cast<sockaddr *>(&peer), peerLength);
+        }
+    });
+    const QByteArray datagram(300, 'x'); // about a terminal's answer message
+    QElapsedTimer timer;
+    timer.start();
+    for (int n = 0; n < kReadings; ++n)
+        ::sendto(client, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr *>(&serverAddress),
+                 sizeof serverAddress);
+    const timeval wait {2, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char buffer[2048];
+    int received = 0;
+    while (received<kReadings && ::recv(client, buffer, sizeof buffer, 0)> 0)
+        ++received;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    ::shutdown(server, SHUT_RDWR);
+    echo.join();
+    ::close(server);
+    ::close(client);
+    return received == kReadings ? ms : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"A running session's intake of a burst of readings."_s);
+    parser.addHelpOption();
+    const QCommandLineOption roundsOption(u"rounds"_s, u"Rounds per figure (5)."_s, u"n"_s, u"5"_s);
+    parser.addOption(roundsOption);
+    parser.process(app);
+    const int rounds = std::max(1, parser.value(roundsOption).toInt());
+
+    const SystemClock systemClock;
+    ServerClock serverClock(systemClock);
+    DiagnosticLog log({}, serverClock); // the intake's log lines cost their formatting, not a disk
+    const ProcessLog::Scope processLog(log);
+
+    std::vector<double> afterLast;
+    std::vector<double> whole;
+    std::vector<double> echo;
+    for (int round = 0; round < rounds; ++round) {
+        const BurstFigures figures = sessionBurst();
+        afterLast.push_back(figures.afterLastMs);
+        whole.push_back(figures.wholeMs);
+        echo.push_back(bareEchoBurst());
+    }
+    const double echoMs = median(echo);
+    out() << u"%1 readings (%2 pod presses, %3 tablet answers), median of %4 rounds\n"_s.arg(kReadings)
+                 .arg(kPods * kPressesPerPod)
+                 .arg(kTablets)
+                 .arg(rounds);
+    out() << u"  last reading to all recorded: %1 ms\n"_s.arg(median(afterLast), 0, 'f', 1);
+    out() << u"  whole burst:                  %1 ms, %2 µs per reading\n"_s.arg(median(whole), 0, 'f', 1)
+                 .arg(median(whole) * 1000 / kReadings, 0, 'f', 1);
+    out() << u"  bare loopback echo:           %1 ms (%2× of it)\n"_s.arg(echoMs, 0, 'f', 1)
+                 .arg(echoMs > 0 ? median(whole) / echoMs : 0, 0, 'f', 1);
+    return 0;
+}

@@ -1,0 +1,53 @@
+#include "app/ui/session_launcher.h"
+
+#include "model/course_plan.h"
+#include "model/exam_class.h"
+#include "model/exam_sheet.h"
+#include "model/exam_sheet_list.h"
+#include "session/results_store.h"
+#include "session/session_controller.h"
+#include "session/ui/q8c_run_window.h"
+#include "userdata/q8_user.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+SessionLauncher::SessionLauncher(LocalSettings &settings, const Clock &clock, Dialogs &dialogs,
+                                 const SignedInTeacher &teacher, TQ8DevIntf *receiver)
+    : m_settings(settings), m_clock(clock), m_dialogs(dialogs), m_receiver(receiver), m_network(settings.session, teacher)
+{
+    m_network.Channel = QString::number(TQ8UdpDev::kDefaultPort);
+}
+
+SessionLauncher::~SessionLauncher()
+{
+    delete m_window.data();
+}
+
+QString SessionLauncher::open(const CommandLine::SessionRequest &request, TQ8User &record, QWidget *mainWindow)
+{
+    const TQ8C_Class *schoolClass = nullptr;
+    for (int i = 0; i < record.CoursePlans().Count(); ++i)
+        if (record.CoursePlans().Items(i)->TeachClass().Id == request.classId)
+            schoolClass = &record.CoursePlans().Items(i)->TeachClass();
+    TQ8ExamSheet *sheet = nullptr;
+    for (TQ8ExamSheet &candidate : record.Sheets())
+        if (candidate.Id == request.sheetId)
+            sheet = &candidate;
+    if (!schoolClass || !sheet)
+        return u"没有找到班级 %1 或试卷 %2"_s.arg(request.classId).arg(request.sheetId);
+
+    m_results = std::make_unique<DataFileResults>(record, QString());
+    const SessionServices services{.settings = m_settings,
+                                   .clock = m_clock,
+                                   .dialogs = m_dialogs,
+                                   .activityRunning = m_running,
+                                   .results = *m_results,
+                                   .receiver = m_receiver,
+                                   .network = &m_network,
+                                   .mainWindow = mainWindow};
+    m_window = new TfrmQ8CRun(std::make_unique<SessionController>(
+        services, *sheet, *schoolClass, request.test ? RunKind::Test : RunKind::Interactive));
+    m_window->setAttribute(Qt::WA_DeleteOnClose);
+    m_window->show();
+    return {};
+}

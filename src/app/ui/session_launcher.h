@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/command_line.h"
+#include "devices/terminal/udp_dev.h"
+#include "session/activity_running_flag.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class Clock;
+class DataFileResults;
+class Dialogs;
+class LocalSettings;
+class QWidget;
+class SignedInTeacher;
+class TfrmQ8CRun;
+class TQ8DevIntf;
+class TQ8User;
+
+// Opens the class session window for a class and a sheet of the signed-in teacher's record,
+// with the receiver and the program's terminal service; results go to the teacher's data
+// file where it was read.
+class SessionLauncher
+{
+public:
+    SessionLauncher(LocalSettings &settings, const Clock &clock, Dialogs &dialogs, const SignedInTeacher &teacher,
+                    TQ8DevIntf *receiver);
+    ~SessionLauncher();
+    SessionLauncher(const SessionLauncher &) = delete;
+    SessionLauncher &operator=(const SessionLauncher &) = delete;
+
+    // Empty when the window opened, else the teacher's text saying why not.
+    QString open(const CommandLine::SessionRequest &request, TQ8User &record, QWidget *mainWindow);
+
+private:
+    LocalSettings &m_settings;
+    const Clock &m_clock;
+    Dialogs &m_dialogs;
+    TQ8DevIntf *m_receiver;
+    ActivityRunningFlag m_running;
+    TQ8UdpDev m_network;
+    std::unique_ptr<DataFileResults> m_results;
+    QPointer<TfrmQ8CRun> m_window;
+};
