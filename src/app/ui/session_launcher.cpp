@@ -1,5 +1,7 @@
 #include "app/ui/session_launcher.h"
 
+#include "core/local_settings.h"
+
 #include "model/course_plan.h"
 #include "model/exam_class.h"
 #include "model/exam_sheet.h"
