@@ -299,20 +299,26 @@ QString DataSync::UploadOfflineData()
     return report;
 }
 
+bool DataSync::CheckUnsyncedOfflineData()
+{
+    if (m_state == SyncState::Pending || !m_teacher)
+        return HasUnsyncedOfflineData();
+    try {
+        logOn();
+        SyncOfflineData(false);
+    } catch (const LecternError &error) {
+        WriteLog(u"检查同步出错："_s + error.text());
+    }
+    return HasUnsyncedOfflineData();
+}
+
 bool DataSync::UploadPrompt(bool leaving)
 {
     if (m_prompting || !m_teacher || m_ending)
         return true;
     m_prompting = true;
     const auto done = qScopeGuard([this] { m_prompting = false; });
-    try {
-        logOn();
-        if (m_state != SyncState::Pending)
-            SyncOfflineData(false);
-    } catch (const LecternError &error) {
-        WriteLog(u"检查同步出错："_s + error.text());
-    }
-    if (m_state != SyncState::Pending || !m_session.connected())
+    if (!CheckUnsyncedOfflineData() || !m_session.connected())
         return true;
     const QString question = leaving
         ? u"检测到有未同步的离线数据，退出"_s + m_programTitle + u"前是否要将离线数据同步上传到服务器？"_s

@@ -90,6 +90,9 @@ public:
 
     SyncState State() const { return m_state; }
     bool HasUnsyncedOfflineData() const { return m_state == SyncState::Pending; }
+    // Looks at the data file first when it has not been looked at since the state was
+    // reset (the question at exit asks only when this is true).
+    bool CheckUnsyncedOfflineData();
     int UploadedTotal() const { return m_uploadedTotal; }
     TOracleSession &Session() { return m_session; }
     TQ8DataSyncThread *Thread() const { return m_thread.get(); }
