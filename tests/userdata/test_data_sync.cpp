@@ -93,6 +93,30 @@ TEST_F(DataSyncDatabaseTest, TheUploadQuestionIsAskedForPendingDataAndYesUploads
     EXPECT_EQ(sync.UploadOfflineData(), u"数据同步：没有需要上传的数据"_s);
 }
 
+// The program's own session commits and rolls back its work while an upload is half done:
+// the upload runs on a session of its own and commits whole.
+TEST_F(DataSyncDatabaseTest, TheProgramsSessionNeitherCommitsNorRollsBackPartOfAnUpload)
+{
+    const auto teacher = makeTeacherFile();
+    DataSync sync(m_dialogs, m_clientLog, u"Lectern"_s);
+    sync.SignedIn(*teacher, account(), folders(), false);
+    TOracleSession program(m_dialogs);
+    program.setLogonUsername(u"teacher"_s);
+    program.setLogonPassword(kPassword);
+    program.setLogonDatabase(s_server->address());
+    program.LogOn();
+    sync.SetUploadStageHook([&](OfflineUpload::Stage stage) {
+        if (stage != OfflineUpload::Stage::ActivitySaved)
+            return;
+        program.Commit();
+        EXPECT_EQ(storedAnswers(), u"0/0"_s);
+        program.Rollback();
+    });
+    EXPECT_EQ(sync.UploadOfflineData(), u"数据同步完成，共上传了120条记录"_s);
+    EXPECT_EQ(storedAnswers(), u"120/120"_s);
+    program.LogOff();
+}
+
 TEST_F(DataSyncDatabaseTest, AFailedFinalUploadOfAnActivityKeepsItPendingAndInABackupFile)
 {
     const auto teacher = makeTeacherFile();

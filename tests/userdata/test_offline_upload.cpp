@@ -137,4 +137,16 @@ TEST_F(OfflineUploadFaults, AFileThatCouldNotBeSavedAfterTheCommitUploadsAgainWi
     expectFileStored(kAnswers);
 }
 
+// Another teacher's copy of the activity holds its identity (the demo's second school):
+// the upload reports it with the hint about forcing it and stores nothing.
+TEST_F(OfflineUploadFaults, AConflictFailsTheUploadWithItsTextAndTheHintAndKeepsEverythingPending)
+{
+    const auto user = makeTeacherFile();
+    activityOf(*user).Memo = u"{5E0C6A7B-2D1F-4E8A-9B3C-000000000001}"_s;
+    OfflineUpload upload(m_session);
+    EXPECT_EQ(errorText([&] { upload.Run(*user, stick()); }),
+              u"保存活动失败：离线互动 已从另一个U盘上传"_s + OfflineUpload::kForceHint);
+    expectAllPending(*user);
+}
+
 } // namespace
