@@ -177,7 +177,7 @@ std::optional<int> DataSync::SyncStep()
         if (activityChanged) {
             const TokenHold token(m_session, m_timing.tokenWaitMs);
             if (token.held())
-                saveTeacherFile();
+                saveTeacherFile(*m_currentActivity);
         }
         if (m_teacher->HasPendingUpload())
             m_state = SyncState::Pending;
@@ -194,12 +194,11 @@ std::optional<int> DataSync::SyncStep()
     return written;
 }
 
-void DataSync::saveTeacherFile()
+void DataSync::saveTeacherFile(TQ8ExamActivity &activity)
 {
     const AnswerUploadReport::OfflineSaveScope offlineSave;
     m_teacher->SaveToFile({});
-    if (m_currentActivity)
-        m_currentActivity->ClearModified(false);
+    activity.ClearModified(false);
 }
 
 int DataSync::saveActivity(TQ8ExamActivity &activity, int changedAnswers)
@@ -356,7 +355,7 @@ void DataSync::UploadActivity(TQ8ExamSheet &sheet, TQ8ExamActivity &activity, bo
     if (m_classMode && m_teacher) {
         const TokenHold token(m_session, m_timing.tokenWaitMs);
         if (token.held()) {
-            saveTeacherFile();
+            saveTeacherFile(activity);
             return;
         }
     }

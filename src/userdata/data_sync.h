@@ -111,7 +111,8 @@ private:
     // The activity through the database container, committed; answers the answers written.
     // With changed answers of which none was written nothing is committed.
     int saveActivity(TQ8ExamActivity &activity, int changedAnswers);
-    void saveTeacherFile();
+    // Class mode: the activity's answers go into the teacher's data file.
+    void saveTeacherFile(TQ8ExamActivity &activity);
     void writeBackup(const TQ8ExamSheet &sheet, TQ8ExamActivity &activity) const;
     void connectForUpload();
 

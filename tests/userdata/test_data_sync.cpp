@@ -93,6 +93,27 @@ TEST_F(DataSyncDatabaseTest, TheUploadQuestionIsAskedForPendingDataAndYesUploads
     EXPECT_EQ(sync.UploadOfflineData(), u"数据同步：没有需要上传的数据"_s);
 }
 
+// In the classroom copy the rounds keep the running activity in the data file on the stick;
+// nothing goes to the server, and the file is known to hold what is still to upload.
+TEST_F(DataSyncDatabaseTest, InClassModeTheRoundsSaveTheRunningActivityIntoTheDataFile)
+{
+    const auto teacher = makeTeacherFile();
+    TQ8ExamActivity &activity = activityOf(*teacher);
+    TQ8ExamAnswer *late = activity.Answers().Add();
+    late->QuestionId = kFirstQuestion;
+    late->StudentId = kFirstStudent + kStudents;
+    late->Answer = answerText(0, kStudents);
+    late->SetModified(true);
+    DataSync sync(m_dialogs, m_clientLog, u"Lectern"_s, quickRounds());
+    sync.SignedIn(*teacher, account(), folders(), true);
+    sync.UploadActivity(*teacher->Sheets().Items(0), activity, false);
+
+    EXPECT_TRUE(waitUntil([&] { return activityOf(*readTeacherFile()).Answers().Count() == kAnswers + 1; }));
+    EXPECT_TRUE(waitUntil([&] { return sync.State() == SyncState::Pending; }));
+    EXPECT_FALSE(activity.IsModified());
+    EXPECT_EQ(storedAnswers(), u"0/0"_s);
+}
+
 // The program's own session commits and rolls back its work while an upload is half done:
 // the upload runs on a session of its own and commits whole.
 TEST_F(DataSyncDatabaseTest, TheProgramsSessionNeitherCommitsNorRollsBackPartOfAnUpload)
