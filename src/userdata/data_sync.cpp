@@ -303,7 +303,6 @@ bool DataSync::CheckUnsyncedOfflineData()
     if (m_state == SyncState::Pending || !m_teacher)
         return HasUnsyncedOfflineData();
     try {
-        logOn();
         SyncOfflineData(false);
     } catch (const LecternError &error) {
         WriteLog(u"检查同步出错："_s + error.text());

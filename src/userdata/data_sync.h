@@ -91,7 +91,8 @@ public:
     SyncState State() const { return m_state; }
     bool HasUnsyncedOfflineData() const { return m_state == SyncState::Pending; }
     // Looks at the data file first when it has not been looked at since the state was
-    // reset (the question at exit asks only when this is true).
+    // reset (the question at exit asks only when this is true). Never logs on: the
+    // thread's first round, at sign-in, does, so that leaving without a network never waits.
     bool CheckUnsyncedOfflineData();
     int UploadedTotal() const { return m_uploadedTotal; }
     TOracleSession &Session() { return m_session; }

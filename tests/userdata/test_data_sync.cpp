@@ -69,6 +69,7 @@ TEST_F(DataSyncDatabaseTest, TheUploadQuestionIsAskedForPendingDataAndYesUploads
     const auto teacher = makeTeacherFile();
     DataSync sync(m_dialogs, m_clientLog, u"Lectern"_s);
     sync.SignedIn(*teacher, account(), folders(), false);
+    ASSERT_TRUE(waitUntil([&] { return sync.Session().connected(); })) << "the first round at sign-in logs on";
 
     m_dialogs.choiceAnswer = Dialogs::Choice::Cancel;
     EXPECT_FALSE(sync.UploadPrompt(true));
