@@ -428,10 +428,12 @@ begin
 end $$;
 
 ----------------------------------------------------------------------------
--- Activities. A new activity whose memo (its GUID) is already stored is an
--- offline copy uploaded a second time: nothing is inserted and res_id is -555.
--- The unique index on memo decides, so two uploads at the same moment cannot
--- both insert: the second waits for the first and then sees the conflict.
+-- Activities. A new activity whose memo (its GUID) is already stored was
+-- uploaded before: when the row is the session's own teacher's, the upload is
+-- repeated (its commit went through but the offline file still says new) and
+-- updates that row; another teacher's row answers res_id -555 and nothing is
+-- written. The unique index on memo decides, so two uploads at the same moment
+-- cannot both insert: the second waits for the first and then sees the row.
 
 create or replace function pkg_lectern_records.save_activity(
     p_res_id bigint, p_datalevel integer,
@@ -449,14 +451,19 @@ begin
             coalesce(p_createdate, localtimestamp), p_examstatus, 0)
         on conflict (memo) do nothing
         returning id into res_id;
+        if res_id is not null then
+            perform pkg_q8class.initactivetestreinfo(res_id);
+            return;
+        end if;
+        select t.id into res_id from ct_jg_q8examtest t
+         where t.memo = p_memo and t.datalevel = 0 and t.creator = lectern_access.staff_id();
         if res_id is null then
             res_id := -555;
             return;
         end if;
-        perform pkg_q8class.initactivetestreinfo(res_id);
-        return;
+    else
+        res_id := p_res_id;
     end if;
-    res_id := p_res_id;
     if p_datalevel = 3 then
         perform pkg_lectern_records.soft_delete('ct_jg_q8examtest', res_id);
         return;
@@ -483,6 +490,11 @@ create or replace function pkg_lectern_records.save_answer(
     out res_id bigint)
 language plpgsql as $$
 begin
+    if p_datalevel = 1 then
+        select r.id, r.op into p_res_id, p_datalevel
+          from pkg_lectern_records.repeated_answers(array[p_res_id], array[p_datalevel],
+                   array[p_activetestid], array[p_questionid], array[p_studentid]) r;
+    end if;
     if p_datalevel = 1 then
         insert into ct_jg_q8examansw (id, questionid, studentid, activetestid, answer,
             firstanstime, lastanstime, anscount, isright, score, memo, orgid, creator,
@@ -511,6 +523,33 @@ begin
     perform pkg_q8class.updatequesansnum(res_id);
 end $$;
 
+-- A new answer of a question and student that its activity already holds is
+-- an upload repeated after its commit: it updates the stored row. Answers each
+-- row's id and operation, the stored row's id and 2 for such a repeat. Two
+-- uploads of one activity take turns through a transaction lock of the
+-- activity's answers (first key 7405: the answers), so that they do not both
+-- insert; the activity's row itself stays free for the teacher's other work.
+create or replace function pkg_lectern_records.repeated_answers(
+    p_id bigint[], p_datalevel integer[], p_activetestid bigint[], p_questionid bigint[],
+    p_studentid bigint[])
+returns table (id bigint, op integer, ord bigint)
+language plpgsql as $$
+begin
+    perform pg_advisory_xact_lock(7405, t.testid::integer)
+       from (select distinct u.testid from unnest(p_activetestid, p_datalevel) u(testid, op)
+              where u.op = 1 and u.testid is not null order by u.testid) t;
+    return query
+    select coalesce(e.id, u.id), case when e.id is null then u.op else 2 end, u.ord
+      from unnest(p_id, p_datalevel, p_activetestid, p_questionid, p_studentid)
+           with ordinality u(id, op, testid, quesid, stuid, ord)
+      left join lateral (
+            select a.id from ct_jg_q8examansw a
+             where u.op = 1 and a.activetestid = u.testid and a.questionid = u.quesid
+               and a.studentid = u.stuid and a.datalevel = 0
+             order by a.id limit 1) e on true
+     order by u.ord;
+end $$;
+
 -- The rows of an answer batch, each with the id it writes.
 create or replace function pkg_lectern_records.answer_rows(
     p_id bigint[], p_datalevel integer[],
@@ -531,8 +570,8 @@ $$;
 -- Up to 50 answers in one round trip, written as a set: the same checks and
 -- results as save_answer row by row, and the statistics of every activity
 -- question that the batch touched refreshed once. Each kind of write runs only
--- when the batch has rows of that kind, so that an upload of new answers never
--- reads the rows already stored.
+-- when the batch has rows of that kind; new answers look up only their own
+-- question and student (an upload repeated after its commit).
 create or replace function pkg_lectern_records.save_answer_batch(
     p_res_id bigint[], p_datalevel integer[],
     p_questionid bigint[], p_studentid bigint[], p_activetestid bigint[], p_answer text[],
@@ -554,6 +593,9 @@ declare
     v_tests   bigint[];
     v_questions bigint[];
 begin
+    select array_agg(r.id order by r.ord), array_agg(r.op order by r.ord) into p_res_id, p_datalevel
+      from pkg_lectern_records.repeated_answers(p_res_id, p_datalevel, p_activetestid, p_questionid,
+               p_studentid) r;
     res_id := pkg_lectern_records.batch_targets(p_res_id, p_datalevel, 'seq_ct_jg_q8examansw');
     v_deleted := pkg_lectern_records.batch_ids(res_id, p_datalevel, true);
     v_updated := pkg_lectern_records.batch_ids(res_id, p_datalevel, false);

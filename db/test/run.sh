@@ -195,6 +195,23 @@ expect "an activity uploaded again answers -555" "-555" "$second"
 expect "... and is stored once" "1|$first" \
     "$(sql -c "select count(*), min(id) from ct_jg_q8examtest where memo = $memo")"
 
+# The teacher's own upload repeated after its commit (the offline file was not
+# saved again): the stored activity and answer are written again, never twice.
+memo="'{A1B2C3D4-0000-0000-0000-000000000004}'"
+as_teacher() { { echo "set lectern.staff_id = 1001;"; stmt "$@"; } | sql -f - 2>&1; }
+first="$(as_teacher activities.save res_id=0 datalevel=1 sheetid=1 classid=1 typename="'随堂互动'" memo="$memo" creator=1001)"
+again="$(as_teacher activities.save res_id=0 datalevel=1 sheetid=1 classid=1 typename="'随堂互动'" memo="$memo" creator=1001 examstatus=1)"
+expect "the teacher's repeated upload answers the stored activity" "$first|1" \
+    "$again|$(sql -c "select examstatus from ct_jg_q8examtest where id = $first")"
+answer="$(run answers.save res_id=0 datalevel=1 questionid=101 studentid=100101 activetestid="$first" answer="'A'")"
+out="$(run answers.batch res_id="array[0, 0]" datalevel="array[1, 1]" questionid="array[101, 101]" \
+    studentid="array[100101, 100102]" activetestid="array[$first, $first]" answer="array['B', 'C']")"
+expect "a repeated new answer updates the stored one, in a batch too" "{$answer,$(last_value seq_ct_jg_q8examansw)}|B" \
+    "$out|$(sql -c "select string_agg(answer, ',') from ct_jg_q8examansw where activetestid = $first and studentid = 100101")"
+single="$(run answers.save res_id=0 datalevel=1 questionid=101 studentid=100102 activetestid="$first" answer="'D'")"
+expect "... and alone" "$(last_value seq_ct_jg_q8examansw)|2" \
+    "$single|$(sql -c "select count(*) from ct_jg_q8examansw where activetestid = $first")"
+
 # Two uploads of the same activity at the same moment: the second waits for
 # the first and then finds the memo taken.
 memo="'{A1B2C3D4-0000-0000-0000-000000000003}'"

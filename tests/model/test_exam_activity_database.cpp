@@ -230,7 +230,8 @@ TEST_F(ExamActivityDatabaseTest, DeletedRecordsAreMarkedNotRemoved)
     EXPECT_EQ(find(*loadSheet(db, kScratchSheet), act->Id), nullptr);
 }
 
-// A copy of the offline data uploaded a second time must not store the activity twice.
+// An activity whose identity another teacher's activity holds already (the demo's second
+// school has one) is not stored again.
 TEST_F(ExamActivityDatabaseTest, AnActivityAlreadyUploadedIsReportedAndCtrlStoresItAsNew)
 {
     TQ8OraDBIniFile db(m_session);
@@ -239,7 +240,7 @@ TEST_F(ExamActivityDatabaseTest, AnActivityAlreadyUploadedIsReportedAndCtrlStore
     first->SaveToDatabase(db, kSection);
 
     TQ8ExamActivity *copy = addActivity(list, 2);
-    copy->Memo = first->Memo + TQ8ExamActivity::kRunOverTag;
+    copy->Memo = u"{5E0C6A7B-2D1F-4E8A-9B3C-000000000001}"_s + TQ8ExamActivity::kRunOverTag;
     copy->Caption = u"第二个U盘"_s;
     copy->ExamStatus = 1;
     copy->SaveToDatabase(db, kSection);
@@ -261,7 +262,7 @@ TEST_F(ExamActivityDatabaseTest, AnActivityAlreadyUploadedIsReportedAndCtrlStore
         copy->SaveToDatabase(db, kSection);
     }
     EXPECT_GT(copy->Id, first->Id);
-    EXPECT_NE(copy->Memo, first->Memo);
+    EXPECT_NE(copy->Memo, u"{5E0C6A7B-2D1F-4E8A-9B3C-000000000001}"_s);
     EXPECT_EQ(copy->Answers().Items(1)->ActiveTestId, copy->Id);
     const auto stored = loadSheet(db, kScratchSheet);
     ASSERT_EQ(stored->Count(), 2);

@@ -22,6 +22,12 @@ public:
         return confirmAnswer;
     }
 
+    Choice askYesNoCancel(const QString &, const QString &text) override
+    {
+        asked.append(text);
+        return choiceAnswer;
+    }
+
     std::optional<QString> askText(const QString &title, const QString &prompt, const QString &initial) override
     {
         asked.append(title + u'|' + prompt + u'|' + initial);
@@ -36,5 +42,6 @@ public:
     QStringList shown;
     QStringList asked;
     bool confirmAnswer = true;
+    Choice choiceAnswer = Choice::Yes;
     std::deque<std::optional<QString>> textAnswers;
 };

@@ -1,4 +1,6 @@
 // The technician's command for data files, run as a program.
+#include "upload_fixture.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,4 +63,30 @@ TEST(LecternDatafileTest, TheDemoFileOpensWithTheDemoTeachersPasswordOnly)
     EXPECT_TRUE(QString::fromUtf8(check.output).startsWith(u"文件完整"_s)) << check.output.constData();
     EXPECT_EQ(datafile({u"check"_s, folder.path()}).exitCode, 1);
     EXPECT_EQ(datafile({u"dump"_s, file}).exitCode, 2) << "no user given";
+}
+
+class LecternDatafileSync : public OfflineUploadTest
+{
+};
+
+TEST_F(LecternDatafileSync, UploadsWhatAStickHoldsWithALinePerActivityAndSavesTheFile)
+{
+    const QString file = makeTeacherFile()->DataFilePath(stick());
+    const QStringList arguments = {u"sync"_s, file, u"--user"_s, u"teacher"_s, u"--server"_s, s_server->address()};
+    const ToolRun first = datafile(arguments, "lectern\n");
+    ASSERT_EQ(first.exitCode, 0) << first.error.toStdString();
+    EXPECT_EQ(QString::fromUtf8(first.output).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{u"演示试卷 / 离线互动：120 条答案"_s, u"数据同步完成，共上传了1个活动、120条答案"_s}));
+    EXPECT_EQ(storedAnswers(), u"120/120"_s);
+    expectFileStored(kAnswers);
+
+    const ToolRun again = datafile(arguments, "lectern\n");
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(again.output).trimmed(), u"数据同步：没有需要上传的数据"_s);
+
+    const ToolRun wrong = datafile({u"sync"_s, file, u"--user"_s, u"teacher"_s, u"--password"_s, u"guess"_s,
+                                    u"--server"_s, s_server->address()});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_EQ(wrong.error.trimmed(), u"密钥验证失败"_s);
+    EXPECT_EQ(datafile({u"sync"_s, file, u"--user"_s, u"teacher"_s}).exitCode, 2) << "no server given";
 }

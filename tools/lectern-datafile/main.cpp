@@ -4,11 +4,15 @@
 //   lectern-datafile dump FILE --user NAME [--password PASS] the whole content as JSON; without
 //                                                            --password it is read from standard input
 //   lectern-datafile check FILE                              whether the file is whole, and its backups
+//   lectern-datafile sync FILE --user NAME --server ADDRESS [--password PASS]
+//                                                            uploads what the file holds that the
+//                                                            school's server does not, then saves it
 //
 // Exit status: 0 done, 1 the file could not be written or read (the reason on standard
 // error, e.g. "密钥验证失败" for a wrong password), 2 a wrong command line.
 #include "core/lectern_error.h"
 #include "model/signed_in_teacher.h"
+#include "sync_command.h"
 #include "user_data_json.h"
 #include "userdata/demo_user_data.h"
 #include "userdata/q8_user.h"
@@ -79,21 +83,35 @@ int check(const QString &path)
     return whole ? 0 : 1;
 }
 
+int sync(const QString &file, const QString &userName, const QString &password, const QString &server)
+{
+    syncDataFile(file, userName, password, server, out());
+    return 0;
+}
+
+// The password from the option, else the first line of standard input (so that it does not
+// show in the process list).
+QString passwordFrom(const QCommandLineParser &parser, const QCommandLineOption &option)
+{
+    return parser.isSet(option) ? parser.value(option) : QTextStream(stdin).readLine();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Teachers' offline data files: demo, dump, check."_s);
+    parser.setApplicationDescription(u"Teachers' offline data files: demo, dump, check, sync."_s);
     parser.addHelpOption();
-    parser.addPositionalArgument(u"command"_s, u"demo | dump | check"_s);
-    parser.addPositionalArgument(u"file"_s, u"The data file (dump, check)."_s);
+    parser.addPositionalArgument(u"command"_s, u"demo | dump | check | sync"_s);
+    parser.addPositionalArgument(u"file"_s, u"The data file (dump, check, sync)."_s);
     const QCommandLineOption folder(u"folder"_s, u"Install folder whose data folder receives the file (demo)."_s,
                                     u"folder"_s);
-    const QCommandLineOption user(u"user"_s, u"The teacher's login name (dump)."_s, u"name"_s);
-    const QCommandLineOption password(u"password"_s, u"The teacher's password (dump)."_s, u"password"_s);
-    parser.addOptions({folder, user, password});
+    const QCommandLineOption user(u"user"_s, u"The teacher's login name (dump, sync)."_s, u"name"_s);
+    const QCommandLineOption password(u"password"_s, u"The teacher's password (dump, sync)."_s, u"password"_s);
+    const QCommandLineOption server(u"server"_s, u"The school server's address (sync)."_s, u"address"_s);
+    parser.addOptions({folder, user, password, server});
     parser.process(app);
 
     const QStringList arguments = parser.positionalArguments();
@@ -102,10 +120,11 @@ int main(int argc, char *argv[])
         if (command == u"demo"_s && parser.isSet(folder))
             return writeDemo(parser.value(folder));
         if (command == u"dump"_s && arguments.size() == 2 && parser.isSet(user))
-            return dump(arguments[1], parser.value(user),
-                        parser.isSet(password) ? parser.value(password) : QTextStream(stdin).readLine());
+            return dump(arguments[1], parser.value(user), passwordFrom(parser, password));
         if (command == u"check"_s && arguments.size() == 2)
             return check(arguments[1]);
+        if (command == u"sync"_s && arguments.size() == 2 && parser.isSet(user) && parser.isSet(server))
+            return sync(arguments[1], parser.value(user), passwordFrom(parser, password), parser.value(server));
     } catch (const LecternError &error) {
         err() << error.text() << '\n';
         return 1;
