@@ -1,9 +1,13 @@
 #include "reports/report_csv.h"
 
+#include "core/lectern_error.h"
 #include "model/question_type.h"
 #include "reports/activity_report.h"
+#include "reports/report_file.h"
 
+#include <QDir>
 #include <QLocale>
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -97,6 +101,19 @@ QByteArray questionStatistics(const ActivityReport &report)
     rows.append({total.qno, total.rightAnswer, QString(), QString(), QString::number(total.right),
                  QString::number(total.wrong), QString(), QString(), QString()});
     return document(rows);
+}
+
+QStringList writeFiles(const ActivityReport &report, const QString &folder, const QString &stem)
+{
+    if (!QDir().mkpath(folder))
+        throw LecternError(u"无法创建文件夹："_s + QDir::toNativeSeparators(folder));
+    QString safeStem = stem;
+    safeStem.remove(QRegularExpression(u"[^A-Za-z0-9-]"_s));
+    const QString base = QDir(folder).filePath(safeStem);
+    const QStringList paths{base + u"-results.csv"_s, base + u"-questions.csv"_s};
+    ReportFile::write(paths[0], results(report));
+    ReportFile::write(paths[1], questionStatistics(report));
+    return paths;
 }
 
 } // namespace ReportCsv

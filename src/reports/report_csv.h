@@ -16,6 +16,11 @@ QByteArray results(const ActivityReport &report);
 // One row per question of the sheet with its counts and wrong rate, then the totals.
 QByteArray questionStatistics(const ActivityReport &report);
 
+// Both files into folder, made when missing: stem + "-results.csv" and stem + "-questions.csv",
+// the stem cut to letters, digits and hyphens. Answers their paths; throws the teacher's
+// error text when a file cannot be written.
+QStringList writeFiles(const ActivityReport &report, const QString &folder, const QString &stem);
+
 // A cell that begins with "=", "+", "-", "@", a tab or a carriage return gets a leading
 // single quote; a cell with a comma, a quote or a line break is quoted.
 QString cell(const QString &value);

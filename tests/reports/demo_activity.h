@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/course_plan.h"
 #include "model/exam_activity.h"
 #include "model/exam_activity_list.h"
 #include "model/exam_answer.h"
@@ -7,8 +8,13 @@
 #include "model/exam_class.h"
 #include "model/exam_question.h"
 #include "model/exam_sheet.h"
+#include "model/exam_sheet_list.h"
 #include "model/question_type.h"
+#include "model/signed_in_teacher.h"
 #include "model/student_info.h"
+#include "reports/report_data.h"
+#include "userdata/demo_user_data.h"
+#include "userdata/q8_user.h"
 
 // The demo class answering the demo sheet in a fixed pattern: every tenth student is
 // absent, some answers are wrong, some left out ("-"), open questions get texts of which
@@ -60,5 +66,26 @@ inline TQ8ExamActivity &answer(TQ8ExamSheet &sheet, const TQ8C_Class &schoolClas
     }
     return activity;
 }
+
+inline const SignedInTeacher kDemoTeacher{1001, 100, QStringLiteral("李明华")};
+
+// The demo teacher's record with the demo class's answers to the demo sheet.
+struct DemoTeacher
+{
+    DemoTeacher()
+    {
+        DemoUserData::Fill(user);
+        answer(sheet(), schoolClass());
+    }
+    TQ8ExamSheet &sheet() const { return *user.Sheets().Items(0); }
+    TQ8C_Class &schoolClass() const { return user.CoursePlans().Items(0)->TeachClass(); }
+    TQ8ExamActivity &activity() const { return *sheet().Activities.Items(0); }
+    ReportRecords records() const
+    {
+        return {&schoolClass().Students, nullptr, &activity(), &activity().Answers(), &sheet()};
+    }
+
+    TQ8User user{&kDemoTeacher};
+};
 
 } // namespace DemoActivity

@@ -2,19 +2,14 @@
 
 #include "core/lectern_error.h"
 #include "dbclient/oracle_session.h"
-#include "support/scripted_dialogs.h"
-#include "model/course_plan.h"
 #include "model/data_level.h"
-#include "model/exam_sheet_list.h"
-#include "model/signed_in_teacher.h"
 #include "reports/activity_report.h"
 #include "reports/report_sources.h"
 #include "reports/selection_menu.h"
 #include "storage/q8_ora_db_ini_file.h"
 #include "storage/reference_lists.h"
 #include "support/database_test.h"
-#include "userdata/demo_user_data.h"
-#include "userdata/q8_user.h"
+#include "support/scripted_dialogs.h"
 
 #include <QFile>
 #include <QHash>
@@ -24,10 +19,10 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+using DemoActivity::DemoTeacher;
+using DemoActivity::kDemoTeacher;
 
 namespace {
-
-const SignedInTeacher kDemoTeacher{1001, 100, u"李明华"_s};
 
 // Answers the menu as a teacher would who picks the given values and names.
 class ScriptedMenu final : public SelectionMenu
@@ -45,25 +40,6 @@ public:
     QHash<QString, QString> values;
     QHash<QString, QString> names;
     QStringList definitions;
-};
-
-// The demo teacher's record with the demo class's answers to the demo sheet.
-struct DemoTeacher
-{
-    DemoTeacher()
-    {
-        DemoUserData::Fill(user);
-        DemoActivity::answer(sheet(), schoolClass());
-    }
-    TQ8ExamSheet &sheet() const { return *user.Sheets().Items(0); }
-    TQ8C_Class &schoolClass() const { return user.CoursePlans().Items(0)->TeachClass(); }
-    TQ8ExamActivity &activity() const { return *sheet().Activities.Items(0); }
-    ReportRecords records() const
-    {
-        return {&schoolClass().Students, nullptr, &activity(), &activity().Answers(), &sheet()};
-    }
-
-    TQ8User user{&kDemoTeacher};
 };
 
 ActivityReport reportOf(const ReportRecords &records)

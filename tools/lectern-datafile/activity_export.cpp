@@ -8,11 +8,7 @@
 #include "model/exam_sheet_list.h"
 #include "reports/activity_report.h"
 #include "reports/report_csv.h"
-#include "reports/report_file.h"
 #include "userdata/q8_user.h"
-
-#include <QDir>
-#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,14 +31,6 @@ Found find(const TQ8User &user, const QString &wanted)
     throw LecternError(u"数据文件中没有这个答题活动："_s + wanted);
 }
 
-// The file names carry only letters, digits and hyphens of the activity's name.
-QString fileStem(const QString &wanted)
-{
-    QString stem = wanted;
-    stem.remove(QRegularExpression(u"[^A-Za-z0-9-]"_s));
-    return u"activity-"_s + stem;
-}
-
 } // namespace
 
 namespace ActivityExport {
@@ -53,13 +41,7 @@ QStringList write(const TQ8User &user, const QString &activity, const QString &f
     const ReportRecords records{&found.activity->ExamClass().Students, nullptr, found.activity,
                                  &found.activity->Answers(), found.sheet};
     const ActivityReport report(ReportData::capture(records), {});
-    if (!QDir().mkpath(folder))
-        throw LecternError(u"无法创建文件夹："_s + QDir::toNativeSeparators(folder));
-    const QString stem = QDir(folder).filePath(fileStem(activity));
-    const QStringList paths{stem + u"-results.csv"_s, stem + u"-questions.csv"_s};
-    ReportFile::write(paths[0], ReportCsv::results(report));
-    ReportFile::write(paths[1], ReportCsv::questionStatistics(report));
-    return paths;
+    return ReportCsv::writeFiles(report, folder, u"activity-"_s + activity);
 }
 
 } // namespace ActivityExport
