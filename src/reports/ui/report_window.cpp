@@ -424,11 +424,7 @@ void TfrmQ8CReport::RefreshReport()
     fillQuestions();
     fillStudents();
     fillWrongQuestions();
-    if (!m_groupingKey.isEmpty() || !m_settings.main.curStuGroup.isEmpty()) {
-        const QString key = m_settings.main.curStuGroup;
-        m_groupingKey.clear();
-        FillGroupStatistics(key);
-    }
+    FillGroupStatistics(m_settings.main.curStuGroup);
     fillRanking();
     ShowReportPage(detail ? 1 : 2);
 }
