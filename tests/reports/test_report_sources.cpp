@@ -1,11 +1,11 @@
 #include "demo_activity.h"
+#include "scripted_menu.h"
 
 #include "core/lectern_error.h"
 #include "dbclient/oracle_session.h"
 #include "model/data_level.h"
 #include "reports/activity_report.h"
 #include "reports/report_sources.h"
-#include "reports/selection_menu.h"
 #include "storage/q8_ora_db_ini_file.h"
 #include "storage/reference_lists.h"
 #include "support/database_test.h"
@@ -23,24 +23,6 @@ using DemoActivity::DemoTeacher;
 using DemoActivity::kDemoTeacher;
 
 namespace {
-
-// Answers the menu as a teacher would who picks the given values and names.
-class ScriptedMenu final : public SelectionMenu
-{
-public:
-    bool choose(const QString &definition) override
-    {
-        definitions.append(definition);
-        return confirm;
-    }
-    QString selectedValue(const QString &name) const override { return values.value(name); }
-    QString selectedName(const QString &name) const override { return names.value(name); }
-
-    bool confirm = true;
-    QHash<QString, QString> values;
-    QHash<QString, QString> names;
-    QStringList definitions;
-};
 
 ActivityReport reportOf(const ReportRecords &records)
 {

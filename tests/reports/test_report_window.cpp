@@ -1,10 +1,12 @@
 #include "demo_activity.h"
+#include "scripted_menu.h"
 
 #include "core/lectern_error.h"
 #include "core/local_settings.h"
 #include "model/stu_group.h"
 #include "model/stu_group_list.h"
 #include "model/stu_grp_rel.h"
+#include "reports/ui/report_entry_points.h"
 #include "reports/ui/report_table.h"
 #include "reports/ui/report_window.h"
 #include "support/scripted_dialogs.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -158,4 +161,27 @@ TEST_F(ReportWindowTest, MissingRecordsAreReportedOnRefresh)
 {
     m_window.SetRecords({});
     EXPECT_THROW(m_window.RefreshReport(), LecternError);
+}
+
+TEST_F(ReportWindowTest, TheOfflineEntryPointShowsTheChosenActivityModally)
+{
+    m_demo.activity().Id = 77;
+    ScriptedMenu menu;
+    menu.values.insert(u"班级"_s, u"1"_s);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget *window = QApplication::activeModalWidget()) {
+            shown = window->windowTitle();
+            window->close();
+        }
+    });
+    EXPECT_EQ(ReportEntryPoints::ChooseOfflineActivity(m_demo.user, DemoUserData::kSheetId, menu, m_settings,
+                                                       m_dialogs),
+              77);
+    EXPECT_EQ(shown, u"晨曦学堂 - 报表"_s);
+
+    menu.confirm = false;
+    EXPECT_EQ(ReportEntryPoints::ChooseOfflineActivity(m_demo.user, DemoUserData::kSheetId, menu, m_settings,
+                                                       m_dialogs),
+              -1);
 }
