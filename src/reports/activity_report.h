@@ -110,6 +110,9 @@ public:
     static constexpr int kWrongCellsPerRow = 3;
 
     ActivityReport(ReportData data, ReportOptions options);
+    // The answered questions point into the report's own copy of the data.
+    ActivityReport(const ActivityReport &) = delete;
+    ActivityReport &operator=(const ActivityReport &) = delete;
 
     const ReportData &data() const { return m_data; }
     const ReportOptions &options() const { return m_options; }
