@@ -7,9 +7,13 @@
 //   lectern-datafile sync FILE --user NAME --server ADDRESS [--password PASS]
 //                                                            uploads what the file holds that the
 //                                                            school's server does not, then saves it
+//   lectern-datafile export FILE --user NAME [--password PASS] --activity ID --out DIR
+//                                                            one activity's results and question
+//                                                            statistics as CSV files in DIR
 //
 // Exit status: 0 done, 1 the file could not be written or read (the reason on standard
 // error, e.g. "密钥验证失败" for a wrong password), 2 a wrong command line.
+#include "activity_export.h"
 #include "core/lectern_error.h"
 #include "model/signed_in_teacher.h"
 #include "sync_command.h"
@@ -96,22 +100,38 @@ QString passwordFrom(const QCommandLineParser &parser, const QCommandLineOption 
     return parser.isSet(option) ? parser.value(option) : QTextStream(stdin).readLine();
 }
 
+int exportActivity(const QString &file, const QString &userName, const QString &password, const QString &activity,
+                   const QString &folder)
+{
+    TQ8User user;
+    user.UserName = userName;
+    user.SetFileAccess({}, password, true);
+    user.ReadDataFile(file);
+    for (const QString &path : ActivityExport::write(user, activity, folder))
+        out() << QDir::toNativeSeparators(path) << '\n';
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Teachers' offline data files: demo, dump, check, sync."_s);
+    parser.setApplicationDescription(u"Teachers' offline data files: demo, dump, check, sync, export."_s);
     parser.addHelpOption();
-    parser.addPositionalArgument(u"command"_s, u"demo | dump | check | sync"_s);
-    parser.addPositionalArgument(u"file"_s, u"The data file (dump, check, sync)."_s);
+    parser.addPositionalArgument(u"command"_s, u"demo | dump | check | sync | export"_s);
+    parser.addPositionalArgument(u"file"_s, u"The data file (dump, check, sync, export)."_s);
     const QCommandLineOption folder(u"folder"_s, u"Install folder whose data folder receives the file (demo)."_s,
                                     u"folder"_s);
-    const QCommandLineOption user(u"user"_s, u"The teacher's login name (dump, sync)."_s, u"name"_s);
-    const QCommandLineOption password(u"password"_s, u"The teacher's password (dump, sync)."_s, u"password"_s);
+    const QCommandLineOption user(u"user"_s, u"The teacher's login name (dump, sync, export)."_s, u"name"_s);
+    const QCommandLineOption password(u"password"_s, u"The teacher's password (dump, sync, export)."_s,
+                                      u"password"_s);
     const QCommandLineOption server(u"server"_s, u"The school server's address (sync)."_s, u"address"_s);
-    parser.addOptions({folder, user, password, server});
+    const QCommandLineOption activity(u"activity"_s, u"The activity's id, or its GUID before upload (export)."_s,
+                                      u"id"_s);
+    const QCommandLineOption outFolder(u"out"_s, u"Folder that receives the CSV files (export)."_s, u"folder"_s);
+    parser.addOptions({folder, user, password, server, activity, outFolder});
     parser.process(app);
 
     const QStringList arguments = parser.positionalArguments();
@@ -121,6 +141,10 @@ int main(int argc, char *argv[])
             return writeDemo(parser.value(folder));
         if (command == u"dump"_s && arguments.size() == 2 && parser.isSet(user))
             return dump(arguments[1], parser.value(user), passwordFrom(parser, password));
+        if (command == u"export"_s && arguments.size() == 2 && parser.isSet(user) && parser.isSet(activity)
+            && parser.isSet(outFolder))
+            return exportActivity(arguments[1], parser.value(user), passwordFrom(parser, password),
+                                  parser.value(activity), parser.value(outFolder));
         if (command == u"check"_s && arguments.size() == 2)
             return check(arguments[1]);
         if (command == u"sync"_s && arguments.size() == 2 && parser.isSet(user) && parser.isSet(server))

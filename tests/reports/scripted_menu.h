@@ -1,0 +1,24 @@
+#pragma once
+
+#include "reports/selection_menu.h"
+
+#include <QHash>
+#include <QStringList>
+
+// Answers the menu as a teacher would who picks the given values and names.
+class ScriptedMenu final : public SelectionMenu
+{
+public:
+    bool choose(const QString &definition) override
+    {
+        definitions.append(definition);
+        return confirm;
+    }
+    QString selectedValue(const QString &name) const override { return values.value(name); }
+    QString selectedName(const QString &name) const override { return names.value(name); }
+
+    bool confirm = true;
+    QHash<QString, QString> values;
+    QHash<QString, QString> names;
+    QStringList definitions;
+};
