@@ -6,6 +6,7 @@
 //                  [--rounds 3]
 #include "peak_memory.h"
 
+#include "core/clock.h"
 #include "model/exam_activity.h"
 #include "model/exam_answer.h"
 #include "model/exam_answer_list.h"
@@ -125,6 +126,7 @@ double median(std::vector<double> values)
 
 int main(int argc, char *argv[])
 {
+    SystemClock::keepLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(u"A teacher's offline data file saved and loaded, against encrypting and "

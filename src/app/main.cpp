@@ -9,10 +9,11 @@
 #include "app/restart.h"
 #include "app/sign_in_context.h"
 #include "app/sign_in_controller.h"
+#include "app/sync_hooks.h"
 #include "app/ui/input_keyboard_state.h"
 #include "app/ui/main_window.h"
-#include "app/ui/session_launcher.h"
 #include "app/ui/message_box_dialogs.h"
+#include "app/ui/session_launcher.h"
 #include "core/cipher_settings.h"
 #include "core/clock.h"
 #include "core/diagnostic_log.h"
@@ -32,6 +33,8 @@
 #include "platform/mount_table.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
+#include "userdata/client_log.h"
+#include "userdata/data_sync.h"
 #include "userdata/q8_user.h"
 #include "wire/wire_frame.h"
 
@@ -78,6 +81,7 @@ std::unique_ptr<TOracleSession> newDatabaseSession(Dialogs &dialogs, const Comma
 
 int main(int argc, char **argv)
 {
+    SystemClock::keepLocalTimeZone();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"lectern"_s);
     const ProgramPaths paths(QCoreApplication::applicationFilePath(),
@@ -85,7 +89,10 @@ int main(int argc, char **argv)
     ProgramFolders::prepare(paths);
     const SystemClock systemClock;
     ServerClock serverClock(systemClock);
+    // Before the log, which hands it every line until the log itself goes.
+    TQ8LogList clientLog(paths.writableFolder() + paths.programName() + u".q8log"_s);
     DiagnosticLog log(paths.logFile(), serverClock);
+    log.setClientLogSink([&clientLog](OleDate stamp, const QString &text) { clientLog.AddClientRecord(stamp, text); });
     const ProcessLog::Scope processLog(log);
 
     AppState state;
@@ -145,9 +152,22 @@ int main(int argc, char **argv)
         return teacherLoaded;
     };
     controller.startHooks.databaseConnected = [&] { return session->connected(); };
-    controller.shutdownHooks.signOut = [&] { signIn.SignOut(); };
+    DataSync sync(*dialogs, clientLog, ProgramInfo::kTitle);
+    connectSyncToShutdown(controller.shutdownHooks, sync);
+    controller.shutdownHooks.signOut = [&] {
+        clientLog.Flush(*session);
+        sync.SignedOut();
+        clientLog.setCreator(0);
+        signIn.SignOut();
+    };
     controller.shutdownHooks.releaseReceiver = [&receiver] { receiver.Free(); };
     QObject::connect(&controller, &MainController::afterSignInRequested, &signIn, &SignInController::AfterSignIn);
+    QObject::connect(&controller, &MainController::afterSignInRequested, &sync, [&] {
+        clientLog.setCreator(int(teacher.userId));
+        if (TQ8User *record = signIn.teacherRecord())
+            sync.SignedIn(*record, {signInContext.loginName, signInContext.password, signInContext.logonDatabase},
+                          dataFileFolders(paths, state), state.ClassMode);
+    });
     QObject::connect(&signIn, &SignInController::broadcastMessageArrived, &controller,
                      [&] { controller.postCommand(MainWindowEvent::ShowBroadcastMessage); });
     QObject::connect(&controller, &MainController::broadcastMessageRequested, &signIn, [&] {

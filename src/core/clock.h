@@ -16,4 +16,14 @@ class SystemClock final : public Clock
 {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+
+    // Without TZ the C library looks at the system's zone file again at every local time it
+    // computes (a record per answer read from a data file); naming the file in TZ once lets
+    // it keep the zone. Programs call this first; a zone changed while they run shows after
+    // a restart.
+    static void keepLocalTimeZone()
+    {
+        if (!qEnvironmentVariableIsSet("TZ"))
+            qputenv("TZ", ":/etc/localtime");
+    }
 };

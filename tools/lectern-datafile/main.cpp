@@ -14,6 +14,7 @@
 // Exit status: 0 done, 1 the file could not be written or read (the reason on standard
 // error, e.g. "密钥验证失败" for a wrong password), 2 a wrong command line.
 #include "activity_export.h"
+#include "core/clock.h"
 #include "core/lectern_error.h"
 #include "model/signed_in_teacher.h"
 #include "sync_command.h"
@@ -116,6 +117,7 @@ int exportActivity(const QString &file, const QString &userName, const QString &
 
 int main(int argc, char *argv[])
 {
+    SystemClock::keepLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Teachers' offline data files: demo, dump, check, sync, export."_s);

@@ -1,12 +1,16 @@
 #include "session/ui/q8c_run_window.h"
 
 #include "core/dialogs.h"
+#include "core/local_settings.h"
+#include "model/exam_activity.h"
 #include "model/exam_class.h"
 #include "model/exam_question.h"
 #include "model/exam_sheet.h"
 #include "model/question_type.h"
 #include "session/countdown_text.h"
 #include "session/session_controller.h"
+#include "session/student_cell.h"
+#include "session/ui/student_grid_widget.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -122,12 +126,15 @@ void TfrmQ8CRun::buildLayout()
     m_content->setWordWrap(true);
     m_content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_content->setTextFormat(Qt::PlainText);
-    questionLayout->addWidget(m_content, 3);
-    m_resultsSlot = new QVBoxLayout;
+    questionLayout->addWidget(m_content, 2);
     m_answerCount = new QLabel(questionPage);
     m_answerCount->setAlignment(Qt::AlignCenter);
-    m_resultsSlot->addWidget(m_answerCount);
-    questionLayout->addLayout(m_resultsSlot, 2);
+    questionLayout->addWidget(m_answerCount);
+    auto *results = new QHBoxLayout;
+    m_grid = new StudentGridWidget(questionPage);
+    m_grid->setAnswerAreaStyle(m_controller->Services().settings.session.answerAreaStyle);
+    results->addWidget(m_grid);
+    questionLayout->addLayout(results, 4);
     m_pages->insertWidget(QuestionPage, questionPage);
     root->addWidget(m_pages, 1);
 
@@ -179,6 +186,7 @@ void TfrmQ8CRun::refresh()
             text.prepend(u"[多选] "_s);
         m_content->setText(text);
         m_answerCount->setText(u"已答 %1 / %2 人"_s.arg(session.AnsweredCount()).arg(session.Class().Students.Count()));
+        refreshResults(*question);
     } else {
         QString text = session.StartPageText();
         if (text.isEmpty())
@@ -195,6 +203,19 @@ void TfrmQ8CRun::refresh()
     actPause->setEnabled(running);
     actShowAnswer->setText(session.AnswerShown() ? u"返回"_s : u"答案"_s);
     refreshCountdown();
+}
+
+void TfrmQ8CRun::refreshResults(const TQ8ExamQuestion &question)
+{
+    const SessionController &session = *m_controller;
+    const SessionSettings &settings = m_controller->Services().settings.session;
+    m_grid->setStudents(&session.Class().Students);
+    m_grid->setContext({.view = StudentCell::View::Question,
+                        .showRealName = settings.showRealName,
+                        .showResults = StudentCell::showsResults(session.AnswerShown(), settings.autoShowAnswerRes, &question),
+                        .question = &question,
+                        .answers = &session.Activity().Answers(),
+                        .questionCount = session.Sheet().Questions.Count()});
 }
 
 void TfrmQ8CRun::refreshCountdown()

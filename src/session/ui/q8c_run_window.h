@@ -7,11 +7,13 @@
 class QAction;
 class QLabel;
 class QStackedWidget;
-class QVBoxLayout;
 class SessionController;
+class StudentGridWidget;
+class TQ8ExamQuestion;
 
 // The full-screen window in which the teacher runs a class activity, laid out for a
-// projector: the question, the countdown in the corner, the status line with the counts
+// projector: the question, the countdown in the corner, the class as a grid of answer
+// cells, the status line with the counts
 // and the session's actions with their keys. It draws what its controller reports and maps
 // the teacher's actions to it; the controller goes with the window.
 class TfrmQ8CRun final : public QWidget
@@ -26,8 +28,7 @@ public:
     ~TfrmQ8CRun() override;
 
     SessionController &Controller() const { return *m_controller; }
-    // Where the student grid and the answer chart go; until they exist it shows the count.
-    QVBoxLayout *ResultsSlot() const { return m_resultsSlot; }
+    StudentGridWidget *Grid() const { return m_grid; }
 
     QAction *actStart = nullptr;
     QAction *actPause = nullptr;
@@ -60,6 +61,7 @@ private:
     void minimize();
     void exit();
     void refresh();
+    void refreshResults(const TQ8ExamQuestion &question);
     void refreshCountdown();
     void scaleFonts();
 
@@ -71,8 +73,8 @@ private:
     QLabel *m_deviceLine = nullptr;
     QLabel *m_warning = nullptr;
     QLabel *m_content = nullptr;
-    QVBoxLayout *m_resultsSlot = nullptr;
     QLabel *m_answerCount = nullptr;
+    StudentGridWidget *m_grid = nullptr;
     QLabel *m_status = nullptr;
     QWidget *m_actionBar = nullptr;
     QList<QAction *> m_actions; // in the order of the context menu
