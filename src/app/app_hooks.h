@@ -18,6 +18,9 @@ struct StartHooks
 
 struct ShutdownHooks
 {
+    // Closes an open class session window, which saves its results; false when the teacher
+    // keeps it open.
+    std::function<bool()> closeSessionWindow;
     std::function<bool()> hasUnsyncedOfflineData;
     // The upload offer for leaving; false keeps the program open.
     std::function<bool()> offerUploadOnLeaving;

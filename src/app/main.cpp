@@ -176,6 +176,7 @@ int main(int argc, char **argv)
     });
     TfrmQ8CMain window(controller);
     SessionLauncher sessions(settings, systemClock, *dialogs, teacher, receiver.Get());
+    controller.shutdownHooks.closeSessionWindow = [&sessions] { return sessions.close(); };
     if (commandLine.openSession) {
         // Opened once, after the first sign-in that brought the teacher's record.
         QObject::connect(&controller, &MainController::afterSignInRequested, &window, [&, opened = false]() mutable {

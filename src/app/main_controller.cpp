@@ -123,6 +123,8 @@ bool MainController::readParameterFile()
 
 bool MainController::FormCloseQuery()
 {
+    if (shutdownHooks.closeSessionWindow && !shutdownHooks.closeSessionWindow())
+        return false;
     if (!m_state.SignedIn || m_terminating)
         return true;
     const bool unsynced = shutdownHooks.hasUnsyncedOfflineData && shutdownHooks.hasUnsyncedOfflineData();

@@ -62,6 +62,12 @@ void TQ8DataSyncThread::run(std::stop_token stop)
 
 void TQ8DataSyncThread::round(std::stop_token stop, bool diagnostics)
 {
+    // A request is answered by this round, whether or not it reaches the server: a request
+    // left standing would end every later wait at once.
+    {
+        const std::lock_guard lock(m_mutex);
+        m_requested = false;
+    }
     try {
         if (!m_work.connected()) {
             if (diagnostics)
@@ -78,10 +84,6 @@ void TQ8DataSyncThread::round(std::stop_token stop, bool diagnostics)
     }
     if (diagnostics)
         WriteLog(u"检查数据同步.."_s);
-    {
-        const std::lock_guard lock(m_mutex);
-        m_requested = false;
-    }
     try {
         if (const std::optional<int> answers = m_work.step(stop)) {
             WriteLog(u"同步数据成功，上传答案数: "_s + QString::number(*answers));

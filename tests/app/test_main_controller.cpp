@@ -163,6 +163,22 @@ TEST_F(MainControllerTest, LeavingAsksOnlyASignedInTeacher)
     m_state.SignedIn = false;
 }
 
+TEST_F(MainControllerTest, AnOpenSessionWindowClosesFirstAndMayKeepTheProgramOpen)
+{
+    MainController &controller = controllerFor({});
+    bool sessionCloses = false;
+    int asked = 0;
+    controller.shutdownHooks.closeSessionWindow = [&] {
+        ++asked;
+        return sessionCloses;
+    };
+    controller.setTerminating(true);
+    EXPECT_FALSE(controller.FormCloseQuery()) << "even a terminating program keeps a session the teacher keeps";
+    sessionCloses = true;
+    EXPECT_TRUE(controller.FormCloseQuery());
+    EXPECT_EQ(asked, 2);
+}
+
 TEST_F(MainControllerTest, EndingSequenceRunsInOrder)
 {
     MainController &controller = controllerFor({});

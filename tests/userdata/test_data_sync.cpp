@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -62,6 +63,18 @@ TEST_F(DataSyncDatabaseTest, TheThreadLogsOnAgainInLaterRoundsAfterAFailedLogon)
     EXPECT_TRUE(waitUntil([&] { return sync.State() == SyncState::Pending; })) << "the round looked at the file";
     sync.SignedOut();
     EXPECT_FALSE(sync.Session().connected());
+}
+
+TEST_F(DataSyncDatabaseTest, ARoundAskedForWhileTheServerIsAwayIsNotAskedForAgainAndAgain)
+{
+    const auto teacher = makeTeacherFile();
+    DataSyncTiming timing;
+    timing.thread.roundWaitMs = 300;
+    DataSync sync(m_dialogs, m_clientLog, u"Lectern"_s, timing);
+    sync.SignedIn(*teacher, account(u"wrong"_s), folders(), false); // asks for a round at once
+    ASSERT_TRUE(waitUntil([&] { return sync.Thread()->roundCount() >= 1; }));
+    QThread::msleep(1000);
+    EXPECT_LE(sync.Thread()->roundCount(), 5) << "each failed logon waited for the next round";
 }
 
 TEST_F(DataSyncDatabaseTest, TheUploadQuestionIsAskedForPendingDataAndYesUploadsIt)

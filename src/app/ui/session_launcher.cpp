@@ -53,3 +53,8 @@ QString SessionLauncher::open(const CommandLine::SessionRequest &request, TQ8Use
     m_window->show();
     return {};
 }
+
+bool SessionLauncher::close()
+{
+    return !m_window || m_window->close();
+}

@@ -33,6 +33,9 @@ public:
 
     // Empty when the window opened, else the teacher's text saying why not.
     QString open(const CommandLine::SessionRequest &request, TQ8User &record, QWidget *mainWindow);
+    // Closes the open session window (it asks and saves as when the teacher closes it);
+    // false when it stays open.
+    bool close();
 
 private:
     LocalSettings &m_settings;
