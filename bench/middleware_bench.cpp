@@ -13,6 +13,7 @@
 // (the demo teacher: one row), 12000 answers of a new activity of the demo sheet 1 and
 // class 1.
 
+#include "answer_copy.h"
 #include "core/cipher/cipher_keys.h"
 #include "core/cipher/md5.h"
 #include "core/cipher/scrambler.h"
@@ -516,20 +517,7 @@ Upload copyThroughLibpq(const Database &database, qint64 activity, const std::ve
     PGconn *connection = database.connection();
     database.column("begin");
     const Clock::time_point start = Clock::now();
-    PGresult *begun = PQexec(connection, "copy ct_jg_q8examansw (questionid, studentid, activetestid, answer, "
-                                         "firstanstime, lastanstime, anscount, isright, score, orgid, creator, "
-                                         "createdate, datalevel) from stdin");
-    const bool copying = PQresultStatus(begun) == PGRES_COPY_IN;
-    PQclear(begun);
-    if (copying && PQputCopyData(connection, data.constData(), int(data.size())) == 1
-        && PQputCopyEnd(connection, nullptr) == 1) {
-        PGresult *done = PQgetResult(connection);
-        if (PQresultStatus(done) == PGRES_COMMAND_OK)
-            upload.stored = QByteArray(PQcmdTuples(done)).toInt();
-        PQclear(done);
-        while (PGresult *rest = PQgetResult(connection))
-            PQclear(rest);
-    }
+    upload.stored = copyAnswerRows(connection, data);
     upload.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (upload.stored != int(rows.size()))
         upload.error = database.error();

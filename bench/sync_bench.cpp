@@ -9,6 +9,7 @@
 // Without options: LECTERN_PG_CONNECTION, LECTERN_SERVER_ADDRESS (127.0.0.1:8661), the demo
 // teacher, the demo sheet 1 and class 1; made-up question and student ids far above the demo's.
 
+#include "answer_copy.h"
 #include "core/lectern_error.h"
 #include "core/unattended_dialogs.h"
 #include "dbclient/oracle_session.h"
@@ -161,20 +162,7 @@ Upload copyThroughLibpq(const Settings &settings)
     PGconn *connection = PQconnectdb(settings.connection.toUtf8().constData());
     PQclear(PQexec(connection, "begin"));
     const Clock::time_point start = Clock::now();
-    PGresult *begun = PQexec(connection, "copy ct_jg_q8examansw (questionid, studentid, activetestid, answer, "
-                                         "firstanstime, lastanstime, anscount, isright, score, orgid, creator, "
-                                         "createdate, datalevel) from stdin");
-    const bool copying = PQresultStatus(begun) == PGRES_COPY_IN;
-    PQclear(begun);
-    if (copying && PQputCopyData(connection, data.constData(), int(data.size())) == 1
-        && PQputCopyEnd(connection, nullptr) == 1) {
-        PGresult *done = PQgetResult(connection);
-        if (PQresultStatus(done) == PGRES_COMMAND_OK)
-            upload.answers = QByteArray(PQcmdTuples(done)).toInt();
-        PQclear(done);
-        while (PGresult *rest = PQgetResult(connection))
-            PQclear(rest);
-    }
+    upload.answers = copyAnswerRows(connection, data);
     upload.seconds = secondsSince(start);
     if (upload.answers == 0)
         upload.error = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
