@@ -537,6 +537,7 @@ void printUpload(const char *what, const Upload &upload, int answers, const Uplo
 }
 
 // An activity's answers uploaded through lectern-server against the COPY of the same rows.
+// The activity is the demo teacher's, as the signed-in session may write only its own.
 int benchAnswerUpload(const Settings &settings)
 {
     const Database database(settings.connection);
@@ -544,8 +545,8 @@ int benchAnswerUpload(const Settings &settings)
         "select id from ct_jg_student where classid = $1 and datalevel = 0 order by id",
         {QString::number(settings.schoolClass)});
     const std::optional<QStringList> activity = database.column(
-        "insert into ct_jg_q8examtest (sheetid, classid, caption, typename, memo, examstatus, datalevel) "
-        "values ($1, $2, 'middleware_bench', '随堂测试', gen_random_uuid()::text, 0, 0) returning id",
+        "insert into ct_jg_q8examtest (sheetid, classid, caption, typename, memo, examstatus, datalevel, creator, "
+        "orgid) values ($1, $2, 'middleware_bench', '随堂测试', gen_random_uuid()::text, 0, 0, 1001, 100) returning id",
         {QString::number(settings.sheet), QString::number(settings.schoolClass)});
     if (!students || students->isEmpty() || !activity || activity->isEmpty()) {
         std::fprintf(stderr, "middleware_bench: no class %lld to upload answers for: %s\n",
