@@ -8,6 +8,7 @@
 #include "model/exam_sheet_list.h"
 #include "model/signed_in_teacher.h"
 #include "session_fixture.h"
+#include "support/free_service_ports.h"
 #include "support/wait.h"
 #include "terminal_fleet.h"
 #include "userdata/demo_user_data.h"
@@ -25,19 +26,6 @@ constexpr int kTablets = 35;
 constexpr int kFirstTabletId = 300001;
 constexpr int kSheetId = 2;
 
-// A UDP port whose TCP neighbour above is free as well.
-quint16 freeServicePorts()
-{
-    for (;;) {
-        QUdpSocket udp;
-        if (!udp.bind(QHostAddress::AnyIPv4, 0))
-            continue;
-        const quint16 port = udp.localPort();
-        QTcpServer tcp;
-        if (port < 0xFFFF && tcp.listen(QHostAddress::AnyIPv4, port + 1))
-            return port;
-    }
-}
 
 QString tabletNo(int n)
 {

@@ -15,18 +15,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-quint16 freeServicePorts()
-{
-    for (;;) {
-        QUdpSocket udp;
-        if (!udp.bind(QHostAddress::AnyIPv4, 0))
-            continue;
-        const quint16 port = udp.localPort();
-        QTcpServer tcp;
-        if (port < 0xFFFF && tcp.listen(QHostAddress::AnyIPv4, port + 1))
-            return port;
-    }
-}
 
 TQ8CMsg messageOfFrame(const QByteArray &frame)
 {

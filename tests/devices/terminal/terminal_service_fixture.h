@@ -7,6 +7,7 @@
 #include "model/exam_class.h"
 #include "model/exam_sheet.h"
 #include "model/signed_in_teacher.h"
+#include "support/free_service_ports.h"
 #include "support/wait.h"
 
 #include <QByteArray>
@@ -21,10 +22,6 @@
 
 class QTcpSocket;
 class QUdpSocket;
-
-
-// A UDP port whose TCP neighbour above is free as well.
-quint16 freeServicePorts();
 
 // A terminal under the test's control: one UDP socket of its own on loopback, or a TCP
 // connection to the service.
