@@ -17,7 +17,6 @@ SessionLauncher::SessionLauncher(LocalSettings &settings, const Clock &clock, Di
                                  const SignedInTeacher &teacher, TQ8DevIntf *receiver)
     : m_settings(settings), m_clock(clock), m_dialogs(dialogs), m_receiver(receiver), m_network(settings.session, teacher)
 {
-    m_network.Channel = QString::number(TQ8UdpDev::kDefaultPort);
 }
 
 SessionLauncher::~SessionLauncher()
