@@ -12,7 +12,7 @@ DatabaseFault::DatabaseFault()
     if (PQstatus(m_connection) != CONNECTION_OK)
         m_error = u"cannot connect to the database: "_s + QString::fromUtf8(PQerrorMessage(m_connection));
     else
-        exec(u"set client_min_messages = warning"_s);
+        exec(u"set client_min_messages = warning; set lock_timeout = '1s'"_s);
 }
 
 DatabaseFault::~DatabaseFault()
@@ -25,7 +25,7 @@ QString DatabaseFault::plant(const QString &table, const QString &condition)
 {
     remove();
     const QString name = u"lectern_test_fault_%1"_s.arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
-    const QString error = exec(uR"(
+    const QString error = changeSchema(uR"(
         create function %1() returns trigger language plpgsql as $fault$
         declare
             context text;
@@ -49,8 +49,23 @@ void DatabaseFault::remove()
 {
     if (m_name.isEmpty())
         return;
-    exec(u"drop trigger if exists %1 on %2; drop function if exists %1();"_s.arg(m_name, m_table));
+    changeSchema(u"drop trigger if exists %1 on %2; drop function if exists %1();"_s.arg(m_name, m_table));
     m_name.clear();
+}
+
+// Tests run side by side: another test's session may hold the table while that test waits
+// for a query queued behind this change. Giving up the lock after a second and trying again
+// breaks such a wait, which the database cannot see as a deadlock.
+QString DatabaseFault::changeSchema(const QString &sql)
+{
+    static constexpr int kTries = 120;
+    QString error;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        error = exec(sql);
+        if (!error.contains(u"lock timeout"_s))
+            break;
+    }
+    return error;
 }
 
 QString DatabaseFault::exec(const QString &sql)

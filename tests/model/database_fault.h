@@ -29,6 +29,7 @@ public:
     void remove();
 
 private:
+    QString changeSchema(const QString &sql);
     QString exec(const QString &sql);
 
     PGconn *m_connection = nullptr;
