@@ -8,7 +8,7 @@
 #include "model/exam_sheet.h"
 #include "model/exam_sheet_list.h"
 #include "model/student_info_list.h"
-#include "reports/selection_menu.h"
+#include "core/selection_menu.h"
 #include "storage/q8_ora_db_ini_file.h"
 #include "userdata/q8_user.h"
 

@@ -1,5 +1,5 @@
 #include "demo_activity.h"
-#include "scripted_menu.h"
+#include "support/scripted_menu.h"
 
 #include "core/lectern_error.h"
 #include "dbclient/oracle_session.h"

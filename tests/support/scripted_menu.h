@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/selection_menu.h"
+#include "core/selection_menu.h"
 
 #include <QHash>
 #include <QStringList>
