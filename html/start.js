@@ -1,0 +1,174 @@
+// The start page: sign-in for a teacher who is not signed in, else the functions and the
+// sheets of the offline data.
+"use strict";
+
+const kLastSheetKey = "lectern.lastSheet";
+const kLastClassKey = "lectern.lastClass";
+// Set by the sign-in page: "online", "offline" or "auto".
+const kSignInModeKey = "lectern.signInMode";
+
+const sheets = [];
+
+// Called once per line of the program's sheet list (see loadSheets).
+function addUsbSheet(position, id, title, type, school, date) {
+    if (id < 1) {
+        return; // an empty position of the offline data
+    }
+    sheets.push({ position, id, title, type, school, date });
+    const row = document.createElement("tr");
+    for (const text of [String(position), title, type, school, date]) {
+        const cell = document.createElement("td");
+        cell.textContent = text;
+        row.appendChild(cell);
+    }
+    const open = document.createElement("button");
+    open.textContent = "上课";
+    open.className = "open-sheet";
+    open.addEventListener("click", () => openSheet(id, title));
+    const cell = document.createElement("td");
+    cell.appendChild(open);
+    row.appendChild(cell);
+    Lectern.element("sheetRows").appendChild(row);
+}
+
+// One quoted text of the list: the program turns '"' into "'" and escapes \, CR and LF.
+function unescapeText(text) {
+    return text.replace(/\\(.)/g, (_, c) => (c === "r" ? "\r" : c === "n" ? "\n" : c));
+}
+
+const kSheetLine =
+    /^addUsbSheet\((\d+),(-?\d+),"((?:[^"\\]|\\.)*)","((?:[^"\\]|\\.)*)","((?:[^"\\]|\\.)*)","((?:[^"\\]|\\.)*)"\);$/;
+
+// The answer is script text; it is read as data, never run.
+async function loadSheets() {
+    const answer = await Lectern.call("Q8_USB_GETSHEETLISTINFO", "JAVASCRIPT");
+    if (Lectern.failed(answer)) {
+        return;
+    }
+    for (const line of answer.split(/\r?\n/)) {
+        const match = kSheetLine.exec(line.trim());
+        if (match) {
+            const [, position, id, ...texts] = match;
+            addUsbSheet(Number(position), Number(id), ...texts.map(unescapeText));
+        }
+    }
+    Lectern.show("sheets", sheets.length > 0);
+    Lectern.show("noSheets", sheets.length === 0);
+}
+
+// The teacher's classes ("json" form: {id:1,name:"初一(1)班"},...), read as data.
+async function loadClasses() {
+    const answer = await Lectern.call("Q8_GET_CLASSLIST", "", "json");
+    if (Lectern.failed(answer)) {
+        return;
+    }
+    const choice = Lectern.element("classChoice");
+    const entry = /id\s*:\s*"?(\d+)"?\s*,\s*name\s*:\s*"((?:[^"\\]|\\.)*)"/g;
+    for (const [, id, name] of answer.matchAll(entry)) {
+        choice.add(new Option(unescapeText(name), id));
+    }
+    const lastClass = localStorage.getItem(kLastClassKey);
+    if (lastClass && [...choice.options].some((option) => option.value === lastClass)) {
+        choice.value = lastClass;
+    }
+}
+
+function chosenClass() {
+    const choice = Lectern.element("classChoice");
+    return { id: choice.value, name: choice.selectedOptions[0].textContent };
+}
+
+// Opens a sheet of the offline data; with a class chosen here the program does not ask for
+// one. Sheet id 0 lets the program ask for function, class and sheet.
+async function openSheet(id, title) {
+    const schoolClass = chosenClass();
+    if (id > 0) {
+        localStorage.setItem(kLastSheetKey, JSON.stringify({ id, title }));
+        localStorage.setItem(kLastClassKey, schoolClass.id);
+        showLastChoice();
+    }
+    if (schoolClass.id !== "0") {
+        const answer = await Lectern.call("Q8_OPEN_CLASS_ACT", schoolClass.id, "0");
+        if (Lectern.failed(answer)) {
+            return;
+        }
+    }
+    await Lectern.call("Q8_USB_OPENSHEET", String(id), "0");
+}
+
+async function startClass() {
+    const online = sessionStorage.getItem(kSignInModeKey) === "online";
+    await Lectern.call(online ? "Q8_OPENSHEET" : "Q8_USB_OPENSHEET", "0", "0");
+}
+
+function lastSheet() {
+    try {
+        const last = JSON.parse(localStorage.getItem(kLastSheetKey) || "null");
+        return last && Number.isInteger(last.id) && typeof last.title === "string" ? last : null;
+    } catch {
+        return null;
+    }
+}
+
+function showLastChoice() {
+    const last = lastSheet();
+    Lectern.show("lastChoice", last !== null);
+    if (last) {
+        const schoolClass = chosenClass();
+        const classText = schoolClass.id === "0" ? "" : "，" + schoolClass.name;
+        Lectern.setText("lastChoiceText", "试卷：" + last.title + classText);
+    }
+}
+
+async function upload() {
+    Lectern.setText("message", "");
+    const answer = await Lectern.call("Q8_USB_UPLOAD");
+    if (!Lectern.failed(answer)) {
+        Lectern.setText("message", answer || "离线数据已上传。");
+    }
+}
+
+async function signOut() {
+    const answer = await Lectern.call("Q8_LOGOUT");
+    if (!Lectern.failed(answer)) {
+        location.reload();
+    }
+}
+
+async function showSignedIn() {
+    Lectern.setText("welcome", await Lectern.call("Q8_GET_USERINFO"));
+    Lectern.onClick("startClass", startClass);
+    Lectern.onClick("upload", upload);
+    Lectern.onClick("settings", () => Lectern.call("Q8_OPENCONFIG"));
+    Lectern.onClick("signOut", signOut);
+    Lectern.onClick("exit", () => Lectern.call("Q8_EXIT"));
+    Lectern.onClick("openLast", () => openSheet(lastSheet().id, lastSheet().title));
+    Lectern.show("signedIn", true);
+    await loadClasses();
+    showLastChoice();
+    await loadSheets();
+}
+
+async function showSignedOut() {
+    Lectern.onClick("signIn", async () => {
+        const page = await Lectern.call("Q8_GETLOGINPAGE");
+        location.href = Lectern.pageAddress(page, "html1.1/login.html");
+    });
+    Lectern.show("signedOut", true);
+}
+
+async function init() {
+    const title = await Lectern.call("Q8_GETAPPTITLE");
+    if (title && !Lectern.failed(title)) {
+        Lectern.setText("title", title);
+        document.title = title;
+    }
+    if ((await Lectern.call("Q8_USERISLOGGEDIN")) === "true") {
+        await showSignedIn();
+    } else {
+        await showSignedOut();
+    }
+    document.body.dataset.ready = "true";
+}
+
+init();
