@@ -81,6 +81,7 @@ async function init() {
             Lectern.element("password").value = await Lectern.call("Q8_LOGIN_GETLOGININFO", "PASS");
         }
     }
+    Lectern.element(Lectern.element("user").value === "" ? "user" : "password").focus();
     document.body.dataset.ready = "true";
     if (autoSignIn && Lectern.element("user").value !== "" && !sessionStorage.getItem(kAutoTriedKey)) {
         sessionStorage.setItem(kAutoTriedKey, "1");
