@@ -136,7 +136,7 @@ async function signOut() {
 }
 
 async function showSignedIn() {
-    Lectern.setText("welcome", await Lectern.call("Q8_GET_USERINFO"));
+    Lectern.setText("welcome", await Lectern.value("Q8_GET_USERINFO"));
     Lectern.onClick("startClass", startClass);
     Lectern.onClick("upload", upload);
     Lectern.onClick("settings", () => Lectern.call("Q8_OPENCONFIG"));
@@ -158,8 +158,8 @@ async function showSignedOut() {
 }
 
 async function init() {
-    const title = await Lectern.call("Q8_GETAPPTITLE");
-    if (title && !Lectern.failed(title)) {
+    const title = await Lectern.value("Q8_GETAPPTITLE");
+    if (title) {
         Lectern.setText("title", title);
         document.title = title;
     }

@@ -1,6 +1,7 @@
 // The program's pages talk to the program through window.external.ExecCmd(cmd, param1,
 // param2), which answers a text. The answer may come at once or as a promise: every call
-// here is awaited, so the pages work with either.
+// here is awaited, so the pages work with either. A call that fails inside the external
+// object answers an empty text, as the program does.
 "use strict";
 
 const Lectern = (() => {
@@ -12,14 +13,24 @@ const Lectern = (() => {
         if (!external || typeof external.ExecCmd !== "function") {
             return "";
         }
-        const answer = await external.ExecCmd(command, String(param1), String(param2));
-        return answer === undefined || answer === null ? "" : String(answer);
+        try {
+            const answer = await external.ExecCmd(command, String(param1), String(param2));
+            return answer === undefined || answer === null ? "" : String(answer);
+        } catch {
+            return "";
+        }
     }
 
     // "[ERROR]" and "[ABORT]": the program has already told the teacher why, or the
     // teacher cancelled; the page says nothing more.
     function failed(answer) {
         return answer === kError || answer === kAbort;
+    }
+
+    // A value the page reads from the program: empty when the program failed.
+    async function value(command, param1 = "", param2 = "") {
+        const answer = await call(command, param1, param2);
+        return failed(answer) ? "" : answer;
     }
 
     function element(id) {
@@ -50,5 +61,5 @@ const Lectern = (() => {
         return safe ? address : fallback;
     }
 
-    return { call, failed, element, show, setText, onClick, pageAddress };
+    return { call, value, failed, element, show, setText, onClick, pageAddress };
 })();

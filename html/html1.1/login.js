@@ -61,12 +61,12 @@ function autoSignInChanged() {
 }
 
 async function init() {
-    const title = await Lectern.call("Q8_GETAPPTITLE");
-    if (title && !Lectern.failed(title)) {
+    const title = await Lectern.value("Q8_GETAPPTITLE");
+    if (title) {
         Lectern.setText("title", title);
     }
     chooseMode(localStorage.getItem(kLastModeKey) || "auto");
-    Lectern.element("user").value = await Lectern.call("Q8_LOGIN_GETLASTUSER");
+    Lectern.element("user").value = await Lectern.value("Q8_LOGIN_GETLASTUSER");
     const autoSignIn = (await Lectern.call("Q8_LOGIN_GETLOGININFO", "AUTOLOGIN")) === "1";
     Lectern.element("autoSignIn").checked = autoSignIn;
     Lectern.element("autoSignIn").addEventListener("change", autoSignInChanged);
@@ -75,10 +75,10 @@ async function init() {
         signIn();
     });
     if (autoSignIn) {
-        const storedUser = await Lectern.call("Q8_LOGIN_GETLOGININFO", "USER");
+        const storedUser = await Lectern.value("Q8_LOGIN_GETLOGININFO", "USER");
         if (storedUser !== "") {
             Lectern.element("user").value = storedUser;
-            Lectern.element("password").value = await Lectern.call("Q8_LOGIN_GETLOGININFO", "PASS");
+            Lectern.element("password").value = await Lectern.value("Q8_LOGIN_GETLOGININFO", "PASS");
         }
     }
     Lectern.element(Lectern.element("user").value === "" ? "user" : "password").focus();
