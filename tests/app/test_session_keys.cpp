@@ -97,31 +97,38 @@ protected:
     QStringList m_logLines;
     RecordingActions m_actions;
     QWidget m_window;
-    SessionShortcuts *m_shortcuts = new SessionShortcuts(m_window, m_actions); // a child of the window
+    SessionShortcuts m_shortcuts {m_actions};
 };
 
 TEST_F(SessionShortcutsTest, KeysAreRegisteredFromSessionStartToSessionEnd)
 {
-    EXPECT_TRUE(m_shortcuts->registeredKeys().isEmpty());
-    m_shortcuts->setCommentKeyOn(true);
-    EXPECT_TRUE(m_shortcuts->registeredKeys().isEmpty()) << "no keys without a session";
+    EXPECT_TRUE(m_shortcuts.registeredKeys().isEmpty());
+    m_shortcuts.setCommentKeyOn(true);
+    EXPECT_TRUE(m_shortcuts.registeredKeys().isEmpty()) << "no keys without a session";
 
-    m_shortcuts->sessionStarted();
-    EXPECT_EQ(m_shortcuts->registeredKeys(), kSessionKeys + QList<QKeyCombination> {Qt::Key_F5});
-    m_shortcuts->setCommentKeyOn(false);
-    EXPECT_EQ(m_shortcuts->registeredKeys(), kSessionKeys);
-    m_shortcuts->setCommentKeyOn(true);
-    m_shortcuts->sessionEnded();
-    EXPECT_TRUE(m_shortcuts->registeredKeys().isEmpty());
+    m_shortcuts.sessionStarted();
+    EXPECT_EQ(m_shortcuts.registeredKeys(), kSessionKeys + QList<QKeyCombination> {Qt::Key_F5});
+    m_shortcuts.setCommentKeyOn(false);
+    EXPECT_EQ(m_shortcuts.registeredKeys(), kSessionKeys);
+    m_shortcuts.setCommentKeyOn(true);
+    m_shortcuts.sessionEnded();
+    EXPECT_TRUE(m_shortcuts.registeredKeys().isEmpty());
 
-    m_shortcuts->sessionStarted();
-    EXPECT_EQ(m_shortcuts->registeredKeys(), kSessionKeys) << "F5 waits for the next session to switch it on";
+    m_shortcuts.sessionStarted();
+    EXPECT_EQ(m_shortcuts.registeredKeys(), kSessionKeys) << "F5 waits for the next session to switch it on";
 }
 
 TEST_F(SessionShortcutsTest, APressedKeyRunsItsActionAndWritesItsLogLine)
 {
-    m_shortcuts->sessionStarted();
-    m_shortcuts->setCommentKeyOn(true);
+    // The session window has keys of its own; the session's keys come first while it runs.
+    QStringList windowKeys;
+    auto *minimize = new QAction(&m_window);
+    minimize->setShortcut(Qt::Key_F2);
+    QObject::connect(minimize, &QAction::triggered, [&] { windowKeys.append(u"F2"_s); });
+    m_window.addAction(minimize);
+
+    m_shortcuts.sessionStarted();
+    m_shortcuts.setCommentKeyOn(true);
     struct Row
     {
         Qt::Key key;
@@ -147,13 +154,17 @@ TEST_F(SessionShortcutsTest, APressedKeyRunsItsActionAndWritesItsLogLine)
         EXPECT_EQ(m_logLines, QStringList {row.logLine});
     }
 
-    m_shortcuts->sessionEnded();
+    EXPECT_TRUE(windowKeys.isEmpty());
+
+    m_shortcuts.sessionEnded();
     m_actions.calls.clear();
     m_logLines.clear();
     QTest::keyClick(&m_window, Qt::Key_F3);
     QTest::keyClick(&m_window, Qt::Key_F5);
+    QTest::keyClick(&m_window, Qt::Key_F2);
     EXPECT_TRUE(m_actions.calls.isEmpty()) << "the keys are gone with the session";
     EXPECT_TRUE(m_logLines.isEmpty());
+    EXPECT_EQ(windowKeys, QStringList {u"F2"_s}) << "the window has its key back";
 }
 
 TEST(SessionTrayTest, TheMenuRunsTheSessionsActionsWhileASessionRuns)

@@ -1,56 +1,69 @@
 #include "app/ui/session_shortcuts.h"
 
-#include "app/session_hot_keys.h"
+#include <QCoreApplication>
+#include <QKeyEvent>
 
-#include <QShortcut>
-#include <QWidget>
-
-SessionShortcuts::SessionShortcuts(QWidget &window, SessionKeyActions &actions)
-    : QObject(&window), m_window(window), m_actions(actions)
+SessionShortcuts::SessionShortcuts(SessionKeyActions &actions, QObject *parent) : QObject(parent), m_actions(actions)
 {
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 SessionShortcuts::~SessionShortcuts()
 {
-    qDeleteAll(m_shortcuts);
+    QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void SessionShortcuts::sessionStarted()
 {
     m_sessionRunning = true;
-    registerKeys();
+    m_keys = activeSessionHotKeys(m_sessionRunning, m_commentKeyOn);
 }
 
 void SessionShortcuts::sessionEnded()
 {
     m_sessionRunning = false;
     m_commentKeyOn = false;
-    registerKeys();
+    m_keys.clear();
 }
 
 void SessionShortcuts::setCommentKeyOn(bool on)
 {
     m_commentKeyOn = on;
-    registerKeys();
+    m_keys = activeSessionHotKeys(m_sessionRunning, m_commentKeyOn);
 }
 
 QList<QKeyCombination> SessionShortcuts::registeredKeys() const
 {
     QList<QKeyCombination> keys;
-    for (const QShortcut *shortcut : m_shortcuts)
-        keys.append(shortcut->key()[0]);
+    for (const SessionHotKey &key : m_keys)
+        keys.append(key.key);
     return keys;
 }
 
-void SessionShortcuts::registerKeys()
+bool SessionShortcuts::eventFilter(QObject *watched, QEvent *event)
 {
-    qDeleteAll(m_shortcuts);
-    m_shortcuts.clear();
-    for (const SessionHotKey &key : activeSessionHotKeys(m_sessionRunning, m_commentKeyOn)) {
-        auto *shortcut = new QShortcut(QKeySequence(key.key), &m_window);
-        shortcut->setContext(Qt::ApplicationShortcut);
-        shortcut->setObjectName(key.menuItem);
-        connect(shortcut, &QShortcut::activated, this, [this, key] { pressSessionHotKey(key, m_actions); });
-        m_shortcuts.append(shortcut);
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const SessionHotKey *hotKey = hotKeyOf(static_cast<const QKeyEvent &>(*event));
+    if (!hotKey)
+        return QObject::eventFilter(watched, event);
+    // Taking the shortcut check keeps the key from the windows' shortcuts; the key press
+    // that follows runs the action.
+    event->accept();
+    if (event->type() == QEvent::KeyPress) {
+        const SessionHotKey pressed = *hotKey; // the action may end the session
+        pressSessionHotKey(pressed, m_actions);
     }
+    return true;
+}
+
+const SessionHotKey *SessionShortcuts::hotKeyOf(const QKeyEvent &event) const
+{
+    constexpr Qt::KeyboardModifiers kChordModifiers =
+        Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier;
+    const QKeyCombination pressed(event.modifiers() & kChordModifiers, Qt::Key(event.key()));
+    for (const SessionHotKey &key : m_keys)
+        if (key.key == pressed)
+            return &key;
+    return nullptr;
 }

@@ -1,24 +1,26 @@
 #pragma once
 
+#include "app/session_hot_keys.h"
+
 #include <QKeyCombination>
 #include <QList>
 #include <QObject>
 
-class QShortcut;
-class QWidget;
-class SessionKeyActions;
+class QKeyEvent;
 
-// The hot keys of a running class session, as shortcuts of the whole program. Keys that
-// work while another program has the focus would need the desktop's own hot key service,
-// which not every desktop offers: the keys act while any window of the program is active,
-// which covers the session window and the main window.
+// The hot keys of a running class session, for the whole program. Keys that work while
+// another program has the focus would need the desktop's own hot key service, which not
+// every desktop offers: these act while any window of the program is active. Like hot keys
+// they come before the windows' own keys (the session window's F2 among them), so the keys
+// are taken from the program's key events rather than registered as shortcuts, which
+// would cancel each other out.
 class SessionShortcuts final : public QObject
 {
     Q_OBJECT
 
 public:
-    // A child of window, as are its shortcuts; actions must outlive it.
-    SessionShortcuts(QWidget &window, SessionKeyActions &actions);
+    // Watches the key events of the whole program; actions must outlive this object.
+    explicit SessionShortcuts(SessionKeyActions &actions, QObject *parent = nullptr);
     ~SessionShortcuts() override;
 
     void sessionStarted();
@@ -29,12 +31,14 @@ public:
 
     QList<QKeyCombination> registeredKeys() const;
 
-private:
-    void registerKeys();
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
-    QWidget &m_window;
+private:
+    const SessionHotKey *hotKeyOf(const QKeyEvent &event) const;
+
     SessionKeyActions &m_actions;
     bool m_sessionRunning = false;
     bool m_commentKeyOn = false;
-    QList<QShortcut *> m_shortcuts; // children of m_window
+    QList<SessionHotKey> m_keys; // the keys in force
 };
