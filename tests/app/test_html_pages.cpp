@@ -278,6 +278,27 @@ TEST_F(HtmlPagesTest, ASheetOpensForTheChosenClassWhichTheStartPageRemembers)
     EXPECT_EQ(text(u"lastChoiceText"_s), u"试卷：一元一次方程，初一(3)班"_s);
 }
 
+TEST_F(HtmlPagesTest, TheUploadReportIsShownAndAFailureAddsNothing)
+{
+    struct Row
+    {
+        QString answer;
+        QString shown;
+    };
+    for (const Row &row : {Row {u"已上传 3 次上课的答题数据。"_s, u"已上传 3 次上课的答题数据。"_s},
+                           Row {u"[ABORT]"_s, QString()}, Row {u"[ERROR]"_s, QString()}}) {
+        SCOPED_TRACE(row.answer.toStdString());
+        QJsonObject answers = signedIn();
+        answers[u"Q8_USB_UPLOAD"_s] = row.answer;
+        load(u"start.html"_s, answers);
+        click(u"#upload"_s);
+        ASSERT_TRUE(waitForCall(u"Q8_USB_UPLOAD"_s));
+        EXPECT_TRUE(waitUntil([&] { return text(u"message"_s) == row.shown; }));
+        EXPECT_EQ(text(u"message"_s), row.shown);
+        m_page->calls.clear();
+    }
+}
+
 TEST_F(HtmlPagesTest, SheetTitlesAreShownAsTextNeverRunAsMarkupOrScript)
 {
     // As the program writes them: '"' already turned into "'", '\' doubled.
