@@ -2,8 +2,8 @@
 // sheets of the offline data.
 "use strict";
 
-const kLastSheetKey = "lectern.lastSheet";
-const kLastClassKey = "lectern.lastClass";
+// The sheet and class last opened here: {sheetId, title, classId, className}.
+const kLastChoiceKey = "lectern.lastChoice";
 // Set by the sign-in page: "online", "offline" or "auto".
 const kSignInModeKey = "lectern.signInMode";
 
@@ -67,9 +67,9 @@ async function loadClasses() {
     for (const [, id, name] of answer.matchAll(entry)) {
         choice.add(new Option(unescapeText(name), id));
     }
-    const lastClass = localStorage.getItem(kLastClassKey);
-    if (lastClass && [...choice.options].some((option) => option.value === lastClass)) {
-        choice.value = lastClass;
+    const last = lastChoice();
+    if (last && [...choice.options].some((option) => option.value === last.classId)) {
+        choice.value = last.classId;
     }
 }
 
@@ -79,43 +79,54 @@ function chosenClass() {
 }
 
 // Opens a sheet of the offline data; with a class chosen here the program does not ask for
-// one. Sheet id 0 lets the program ask for function, class and sheet.
-async function openSheet(id, title) {
+// one.
+async function openSheet(sheetId, title) {
     const schoolClass = chosenClass();
-    if (id > 0) {
-        localStorage.setItem(kLastSheetKey, JSON.stringify({ id, title }));
-        localStorage.setItem(kLastClassKey, schoolClass.id);
-        showLastChoice();
-    }
+    localStorage.setItem(
+        kLastChoiceKey,
+        JSON.stringify({ sheetId, title, classId: schoolClass.id, className: schoolClass.name }));
+    showLastChoice();
     if (schoolClass.id !== "0") {
         const answer = await Lectern.call("Q8_OPEN_CLASS_ACT", schoolClass.id, "0");
         if (Lectern.failed(answer)) {
             return;
         }
     }
-    await Lectern.call("Q8_USB_OPENSHEET", String(id), "0");
+    await Lectern.call("Q8_USB_OPENSHEET", String(sheetId), "0");
 }
 
+async function openLastChoice() {
+    const last = lastChoice();
+    const choice = Lectern.element("classChoice");
+    choice.value = last.classId;
+    if (choice.value !== last.classId) {
+        choice.value = "0"; // the class is no longer the teacher's: the program asks
+    }
+    await openSheet(last.sheetId, last.title);
+}
+
+// Sheet id 0: the program asks for function, class and sheet.
 async function startClass() {
     const online = sessionStorage.getItem(kSignInModeKey) === "online";
     await Lectern.call(online ? "Q8_OPENSHEET" : "Q8_USB_OPENSHEET", "0", "0");
 }
 
-function lastSheet() {
+function lastChoice() {
     try {
-        const last = JSON.parse(localStorage.getItem(kLastSheetKey) || "null");
-        return last && Number.isInteger(last.id) && typeof last.title === "string" ? last : null;
+        const last = JSON.parse(localStorage.getItem(kLastChoiceKey) || "null");
+        const valid = last && Number.isInteger(last.sheetId) && typeof last.title === "string" &&
+            typeof last.classId === "string" && typeof last.className === "string";
+        return valid ? last : null;
     } catch {
         return null;
     }
 }
 
 function showLastChoice() {
-    const last = lastSheet();
+    const last = lastChoice();
     Lectern.show("lastChoice", last !== null);
     if (last) {
-        const schoolClass = chosenClass();
-        const classText = schoolClass.id === "0" ? "" : "，" + schoolClass.name;
+        const classText = last.classId === "0" ? "" : "，" + last.className;
         Lectern.setText("lastChoiceText", "试卷：" + last.title + classText);
     }
 }
@@ -142,7 +153,7 @@ async function showSignedIn() {
     Lectern.onClick("settings", () => Lectern.call("Q8_OPENCONFIG"));
     Lectern.onClick("signOut", signOut);
     Lectern.onClick("exit", () => Lectern.call("Q8_EXIT"));
-    Lectern.onClick("openLast", () => openSheet(lastSheet().id, lastSheet().title));
+    Lectern.onClick("openLast", openLastChoice);
     Lectern.show("signedIn", true);
     await loadClasses();
     showLastChoice();

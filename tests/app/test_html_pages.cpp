@@ -276,6 +276,13 @@ TEST_F(HtmlPagesTest, ASheetOpensForTheChosenClassWhichTheStartPageRemembers)
     EXPECT_EQ(evaluate(u"document.getElementById('classChoice').value"_s).toString(), u"4"_s);
     EXPECT_TRUE(visible(u"lastChoice"_s));
     EXPECT_EQ(text(u"lastChoiceText"_s), u"试卷：一元一次方程，初一(3)班"_s);
+
+    evaluate(u"document.getElementById('classChoice').value = '0'"_s);
+    m_page->calls.clear();
+    click(u"#openLast"_s);
+    ASSERT_TRUE(waitForCall(u"Q8_USB_OPENSHEET"_s));
+    EXPECT_EQ(m_page->calls, (QList<PageCallRecord>{{u"Q8_OPEN_CLASS_ACT"_s, u"4"_s, u"0"_s},
+                                                    {u"Q8_USB_OPENSHEET"_s, u"12"_s, u"0"_s}}));
 }
 
 TEST_F(HtmlPagesTest, TheUploadReportIsShownAndAFailureAddsNothing)
