@@ -27,90 +27,92 @@ void PageProgramCommands::addTo(PageCommandMap &commands)
     PageCommandServices &s = m_services;
     const auto signedIn = [&s](PageCommand command) { return PageCommands::signedIn(s.signIn, std::move(command)); };
 
-    commands[u"Q8_GETVERSION"_s] = [](const PageCall &) { return kVersion; };
-    commands[u"Q8_GETAPPTITLE"_s] = [&s](const PageCall &) { return s.windows.caption(); };
-    commands[u"Q8_EXIT"_s] = [&s](const PageCall &) {
+    commands[u"Q8_GETVERSION"_s] = [](const PageCall &) -> QString { return kVersion; };
+    commands[u"Q8_GETAPPTITLE"_s] = [&s](const PageCall &) -> QString { return s.windows.caption(); };
+    commands[u"Q8_EXIT"_s] = [&s](const PageCall &) -> QString {
         s.windows.endProgram();
         return QString();
     };
-    commands[u"Q8_GETSTARTMODE"_s] = [&s](const PageCall &) { return s.state.ClassMode ? u"2"_s : u"1"_s; };
-    commands[u"Q8_GETLOGINPAGE"_s] = [](const PageCall &) { return kLoginPage; };
-    commands[u"Q8_SHOW_LOGIN"_s] = [&s](const PageCall &) {
+    commands[u"Q8_GETSTARTMODE"_s] = [&s](const PageCall &) -> QString { return s.state.ClassMode ? u"2"_s : u"1"_s; };
+    commands[u"Q8_GETLOGINPAGE"_s] = [](const PageCall &) -> QString { return kLoginPage; };
+    commands[u"Q8_SHOW_LOGIN"_s] = [&s](const PageCall &) -> QString {
         s.windows.postSignInPage();
         return QString();
     };
-    commands[u"Q8_SET_CLASSMODE"_s] = [&s](const PageCall &call) {
+    commands[u"Q8_SET_CLASSMODE"_s] = [&s](const PageCall &call) -> QString {
         s.state.ClassMode = call.param1 == u"1"_s;
         s.windows.refreshCaption();
         return QString();
     };
-    commands[u"Q8_STARTQ8C"_s] = [&s](const PageCall &call) {
+    commands[u"Q8_STARTQ8C"_s] = [&s](const PageCall &call) -> QString {
         s.program.restartWithParameters(PageValues::toInt(call.param1));
         return QString();
     };
-    commands[u"Q8_SIDPARAM"_s] = [&s](const PageCall &) { return s.context.sessionId; };
-    commands[u"Q8_USELASTWEBSERVER"_s] = [&s](const PageCall &) { return trueOrFalse(s.context.startedByLauncher); };
-    commands[u"Q8_GETLASTWEBSERVER"_s] = [&s](const PageCall &) {
+    commands[u"Q8_SIDPARAM"_s] = [&s](const PageCall &) -> QString { return s.context.sessionId; };
+    commands[u"Q8_USELASTWEBSERVER"_s] = [&s](const PageCall &) -> QString {
+        return trueOrFalse(s.context.startedByLauncher);
+    };
+    commands[u"Q8_GETLASTWEBSERVER"_s] = [&s](const PageCall &) -> QString {
         return s.context.parameterWebServer.isEmpty() ? s.context.webServer : s.context.parameterWebServer;
     };
-    commands[u"Q8_SETLASTWEBSERVER"_s] = [this](const PageCall &call) { return setWebServer(call); };
-    commands[u"Q8_SETQ8CDBSERVER"_s] = [this](const PageCall &call) { return setLogonDatabase(call); };
+    commands[u"Q8_SETLASTWEBSERVER"_s] = [this](const PageCall &call) -> QString { return setWebServer(call); };
+    commands[u"Q8_SETQ8CDBSERVER"_s] = [this](const PageCall &call) -> QString { return setLogonDatabase(call); };
 
-    commands[u"Q8_LOGIN_GETLASTUSER"_s] = [&s](const PageCall &) { return s.settings.main.lastLoginUser; };
-    commands[u"Q8_LOGIN_SETLASTUSER"_s] = [&s](const PageCall &call) {
+    commands[u"Q8_LOGIN_GETLASTUSER"_s] = [&s](const PageCall &) -> QString { return s.settings.main.lastLoginUser; };
+    commands[u"Q8_LOGIN_SETLASTUSER"_s] = [&s](const PageCall &call) -> QString {
         s.settings.main.lastLoginUser = call.param1;
         return QString();
     };
-    commands[u"Q8_LOGIN_SETISONLINE"_s] = [&s](const PageCall &call) {
+    commands[u"Q8_LOGIN_SETISONLINE"_s] = [&s](const PageCall &call) -> QString {
         s.signIn.setOnlineChoice(call.param1 == u"1"_s ? OnlineChoice::Online : OnlineChoice::Offline);
         return QString();
     };
-    commands[u"Q8_LOGIN_SETVERCODE"_s] = [this](const PageCall &call) {
+    commands[u"Q8_LOGIN_SETVERCODE"_s] = [this](const PageCall &call) -> QString {
         m_verificationCode = call.param1;
         return QString();
     };
-    commands[u"Q8_LOGIN_DOLOGIN"_s] = [this](const PageCall &call) { return signInFromPage(call); };
-    commands[u"Q8_LOGIN_GETLOGINUSER"_s] = [this](const PageCall &) { return m_loginUser; };
+    commands[u"Q8_LOGIN_DOLOGIN"_s] = [this](const PageCall &call) -> QString { return signInFromPage(call); };
+    commands[u"Q8_LOGIN_GETLOGINUSER"_s] = [this](const PageCall &) -> QString { return m_loginUser; };
     // The stored password goes to the program's own pages only.
-    commands[u"Q8_LOGIN_GETLOGINUSERPW"_s] = [this](const PageCall &call) {
+    commands[u"Q8_LOGIN_GETLOGINUSERPW"_s] = [this](const PageCall &call) -> QString {
         return call.origin == PageOrigin::ProgramPage ? m_loginPassword : QString();
     };
-    commands[u"Q8_LOGIN_SETAUTOLOGIN"_s] = [&s](const PageCall &call) {
+    commands[u"Q8_LOGIN_SETAUTOLOGIN"_s] = [&s](const PageCall &call) -> QString {
         s.settings.SetAutoLogin(call.param1 == u"1"_s, call.param2 == u"1"_s);
         return QString();
     };
-    commands[u"Q8_LOGIN_GETLOGININFO"_s] = [&s](const PageCall &call) {
+    commands[u"Q8_LOGIN_GETLOGININFO"_s] = [&s](const PageCall &call) -> QString {
         if (call.param1 == u"PASS"_s && call.origin != PageOrigin::ProgramPage)
             return QString();
         return s.settings.GetLoginInfo(call.param1);
     };
-    commands[u"Q8_WEB_LOGGEDIN"_s] = [this](const PageCall &call) { return webSignedIn(call); };
-    commands[u"Q8_PING_SERVER"_s] = [&s](const PageCall &call) {
+    commands[u"Q8_WEB_LOGGEDIN"_s] = [this](const PageCall &call) -> QString { return webSignedIn(call); };
+    commands[u"Q8_PING_SERVER"_s] = [&s](const PageCall &call) -> QString {
         const int timeoutMs = PageValues::toInt(call.param2);
         if (s.keyboard.shiftHeld())
             return QString();
         return PortalAccess::WebServerReachable(call.param1, timeoutMs) ? kPingOk : kPingFailed;
     };
-    commands[u"Q8_LOGOUT"_s] = [&s](const PageCall &) {
+    commands[u"Q8_LOGOUT"_s] = [&s](const PageCall &) -> QString {
         if (!s.program.askUploadBeforeSignOut())
             throw PageCommandAbort();
         s.signIn.SignOut();
         return QString();
     };
-    commands[u"Q8_USERISLOGGEDIN"_s] = [&s](const PageCall &) { return trueOrFalse(s.state.SignedIn); };
-    commands[u"Q8_CONNECTDB"_s] = signedIn([this](const PageCall &) { return connectDatabase(); });
-    commands[u"Q8_GETIEPROXY"_s] = [&s](const PageCall &call) {
+    commands[u"Q8_USERISLOGGEDIN"_s] = [&s](const PageCall &) -> QString { return trueOrFalse(s.state.SignedIn); };
+    commands[u"Q8_CONNECTDB"_s] = signedIn([this](const PageCall &) -> QString { return connectDatabase(); });
+    commands[u"Q8_GETIEPROXY"_s] = [&s](const PageCall &call) -> QString {
         return PageCommands::require(s.subsystems.proxySettings).proxyFor(call.param1, call.param2);
     };
-    commands[u"Q8_SET_ISAPIADDRESS"_s] = [&s](const PageCall &call) {
+    commands[u"Q8_SET_ISAPIADDRESS"_s] = [&s](const PageCall &call) -> QString {
         s.context.isapiServer = call.param1;
         return PageCommands::kOk;
     };
-    commands[u"Q8_SET_GETSOCKPROXYURL"_s] = [&s](const PageCall &call) {
+    commands[u"Q8_SET_GETSOCKPROXYURL"_s] = [&s](const PageCall &call) -> QString {
         PageCommands::require(s.subsystems.proxySettings).setProxyLookupUrl(call.param1);
         return PageCommands::kOk;
     };
-    commands[u"Q8_SHOWWAITING"_s] = [this](const PageCall &call) { return showWaiting(call); };
+    commands[u"Q8_SHOWWAITING"_s] = [this](const PageCall &call) -> QString { return showWaiting(call); };
 }
 
 QString PageProgramCommands::setWebServer(const PageCall &call)

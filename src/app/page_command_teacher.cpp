@@ -55,32 +55,37 @@ void PageTeacherCommands::addTo(PageCommandMap &commands)
     PageCommandServices &s = m_services;
     const auto signedIn = [&s](PageCommand command) { return PageCommands::signedIn(s.signIn, std::move(command)); };
 
-    commands[u"Q8_GET_USERINFO"_s] = [&s](const PageCall &) { return u"欢迎您，"_s + s.teacher.realName + u"老师"_s; };
-    commands[u"Q8_GET_USERID"_s] = signedIn([&s](const PageCall &) { return QString::number(s.teacher.userId); });
-    commands[u"Q8_GET_USERREALNAME"_s] = signedIn([&s](const PageCall &) { return s.teacher.realName; });
-    commands[u"Q8_GET_USERDEPNAME"_s] = signedIn([this](const PageCall &) {
+    commands[u"Q8_GET_USERINFO"_s] = [&s](const PageCall &) -> QString {
+        return u"欢迎您，"_s + s.teacher.realName + u"老师"_s;
+    };
+    commands[u"Q8_GET_USERID"_s] =
+        signedIn([&s](const PageCall &) -> QString { return QString::number(s.teacher.userId); });
+    commands[u"Q8_GET_USERREALNAME"_s] = signedIn([&s](const PageCall &) -> QString { return s.teacher.realName; });
+    commands[u"Q8_GET_USERDEPNAME"_s] = signedIn([this](const PageCall &) -> QString {
         const TQ8User *teacher = record();
         return teacher ? teacher->DepName : QString();
     });
-    commands[u"Q8_GET_USERTEACHPROS"_s] = [&s](const PageCall &) { return s.settings.ReadUserTeachPros(); };
-    commands[u"Q8_SET_USERTEACHPROS"_s] = [&s](const PageCall &call) {
+    commands[u"Q8_GET_USERTEACHPROS"_s] = [&s](const PageCall &) -> QString { return s.settings.ReadUserTeachPros(); };
+    commands[u"Q8_SET_USERTEACHPROS"_s] = [&s](const PageCall &call) -> QString {
         s.settings.WriteUserTeachPros(call.param1);
         return QString();
     };
 
-    commands[u"Q8_GET_CLASSLIST"_s] = signedIn([this](const PageCall &call) { return classList(call); });
-    commands[u"Q8_GET_COURSELISTBYCLASS"_s] = signedIn([this](const PageCall &call) { return courseList(call); });
+    commands[u"Q8_GET_CLASSLIST"_s] = signedIn([this](const PageCall &call) -> QString { return classList(call); });
+    commands[u"Q8_GET_COURSELISTBYCLASS"_s] =
+        signedIn([this](const PageCall &call) -> QString { return courseList(call); });
     commands[u"Q8_GET_USBSHEETLIST"_s] =
-        signedIn([this](const PageCall &call) { return sheetsOfClassAndCourse(call); });
-    commands[u"Q8_GET_SECTIONLIST"_s] = signedIn([&s](const PageCall &call) {
+        signedIn([this](const PageCall &call) -> QString { return sheetsOfClassAndCourse(call); });
+    commands[u"Q8_GET_SECTIONLIST"_s] = signedIn([&s](const PageCall &call) -> QString {
         return PageCommands::require(s.subsystems.serverLists)
             .sections(PageValues::toIntOrZero(call.param1), call.param2);
     });
-    commands[u"Q8_GET_OLSHEETLIST"_s] = signedIn([&s](const PageCall &call) {
+    commands[u"Q8_GET_OLSHEETLIST"_s] = signedIn([&s](const PageCall &call) -> QString {
         return PageCommands::require(s.subsystems.serverLists)
             .onlineSheets(PageValues::toIntOrZero(call.param1), PageValues::toIntOrZero(call.param2));
     });
-    commands[u"Q8_USB_GETSHEETLISTINFO"_s] = signedIn([this](const PageCall &call) { return offlineSheets(call); });
+    commands[u"Q8_USB_GETSHEETLISTINFO"_s] =
+        signedIn([this](const PageCall &call) -> QString { return offlineSheets(call); });
 }
 
 TQ8User *PageTeacherCommands::record() const

@@ -32,7 +32,7 @@ QString PageCommandTable::execute(const PageCall &call)
 
 PageCommand PageCommands::signedIn(SignInController &signIn, PageCommand command)
 {
-    return [&signIn, command = std::move(command)](const PageCall &call) {
+    return [&signIn, command = std::move(command)](const PageCall &call) -> QString {
         return signIn.RequireSignedIn() ? command(call) : QString();
     };
 }
