@@ -13,6 +13,9 @@ class PageCommandTable final : public PageCommandHandler
 public:
     // Nothing is owned; every service must outlive the table.
     explicit PageCommandTable(PageCommandServices services);
+    // The command groups hold on to this table's services.
+    PageCommandTable(const PageCommandTable &) = delete;
+    PageCommandTable &operator=(const PageCommandTable &) = delete;
 
     QString execute(const PageCall &call) override;
 

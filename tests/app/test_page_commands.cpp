@@ -303,6 +303,27 @@ TEST_F(PageCommandsTest, ClassModeSignInFromThePageAndOut)
     EXPECT_EQ(m_dialogs.shown, QStringList {SignInController::kNotSignedIn});
 }
 
+TEST_F(PageCommandsTest, PortalSignInReportedByThePage)
+{
+    TQ8User user;
+    DemoUserData::Fill(user);
+    user.SetFileAccess(m_folders, DemoUserData::kPassword, true);
+    user.SaveToFile(stick());
+    m_signIn.setOnlineChoice(OnlineChoice::Offline);
+
+    EXPECT_EQ(run(u"Q8_LOGIN_DOLOGIN"_s, DemoUserData::kLogin, DemoUserData::kPassword), u"Q8C_LoginOk();"_s);
+    EXPECT_FALSE(m_state.SignedIn);
+    EXPECT_EQ(run(u"Q8_WEB_LOGGEDIN"_s, u"sid-1"_s), QString());
+    EXPECT_TRUE(m_state.SignedIn) << m_dialogs.shown.join(u'|').toStdString();
+    EXPECT_EQ(m_context.sessionId, u"sid-1"_s);
+    EXPECT_EQ(m_program.afterSignIns, 1);
+    EXPECT_EQ(run(u"Q8_WEB_LOGGEDIN"_s, u"sid-1"_s), QString());
+    EXPECT_EQ(m_program.afterSignIns, 1) << "the same portal session";
+    EXPECT_EQ(run(u"Q8_WEB_LOGGEDIN"_s, u"sid-2"_s), QString());
+    EXPECT_EQ(m_program.afterSignIns, 2);
+    EXPECT_EQ(run(u"Q8_SIDPARAM"_s), u"sid-2"_s);
+}
+
 TEST_F(PageCommandsTest, OpenWebOpensOnlyWebAddresses)
 {
     const QString hidden = PageLinks::hiddenKind();
@@ -334,6 +355,8 @@ TEST_F(PageCommandsTest, OpenWebOpensOnlyWebAddresses)
         EXPECT_EQ(m_windows.opened, c.opened.isEmpty() ? QStringList() : QStringList {c.opened});
         EXPECT_EQ(m_dialogs.shown.size(), c.answer.isEmpty() ? 0 : 1);
     }
+    EXPECT_THROW(PageLinks::addressFor(u"88TAP"_s, {}, {u"ftp://maker.example/"_s}), LecternError)
+        << "a site set in the settings is held to the same rule";
 }
 
 TEST_F(PageCommandsTest, OfflineListsEscapeHostileTexts)
