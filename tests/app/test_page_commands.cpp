@@ -7,6 +7,8 @@
 #include "app/session_opener.h"
 #include "core/cipher/cipher_keys.h"
 #include "core/cipher/scrambler.h"
+#include "core/cipher_settings.h"
+#include "core/text_ini_file.h"
 #include "model/course_plan.h"
 #include "model/exam_activity.h"
 #include "model/exam_answer.h"
@@ -357,6 +359,28 @@ TEST_F(PageCommandsTest, OpenWebOpensOnlyWebAddresses)
     }
     EXPECT_THROW(PageLinks::addressFor(u"88TAP"_s, {}, {u"ftp://maker.example/"_s}), LecternError)
         << "a site set in the settings is held to the same rule";
+}
+
+TEST(PageLinks, KeysAndSiteComeFromTheSettings)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"settings.ini"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Cipher]\nOpenWebKindKey=12345\nOpenWebAddressKey=222\n"
+               "[Q8Settings]\nDeviceMakerSite=https://maker.example/\n");
+    file.close();
+    TextIniFile ini(path);
+    LoadCipherKeySettings(ini);
+    const PageLinkSettings links = PageLinks::load(ini);
+    const QString kind = PageLinks::hiddenKind();
+    const QString address = PageLinks::scrambledAddress(u"https://portal.school/"_s);
+    setCipherKeys(CipherKeys {});
+
+    EXPECT_EQ(links.deviceMakerSite, u"https://maker.example/"_s);
+    EXPECT_EQ(kind, QString::fromLatin1(Scramble(QByteArrayLiteral("12345"), 12345)));
+    EXPECT_EQ(address, QString::fromLatin1(Scramble(QByteArrayLiteral("https://portal.school/"), 222)));
+    EXPECT_NE(kind, PageLinks::hiddenKind()) << "the defaults are back";
 }
 
 TEST_F(PageCommandsTest, OfflineListsEscapeHostileTexts)
