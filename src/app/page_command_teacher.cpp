@@ -1,6 +1,6 @@
 #include "app/page_command_teacher.h"
 
-#include "app/offline_sheet_rows.h"
+#include "app/page_command_sheet_rows.h"
 #include "app/page_command_values.h"
 #include "app/sign_in_controller.h"
 #include "core/local_settings.h"

@@ -1,6 +1,6 @@
 // The hosted pages' command table through its dispatcher, with the real sign-in and the
 // teacher's real data file; the main window, the session and the program are recorders.
-#include "app/offline_sheet_rows.h"
+#include "app/page_command_sheet_rows.h"
 #include "app/page_command_links.h"
 #include "app/page_commands.h"
 #include "app/page_windows.h"

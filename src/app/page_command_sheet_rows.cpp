@@ -1,4 +1,4 @@
-#include "app/offline_sheet_rows.h"
+#include "app/page_command_sheet_rows.h"
 
 #include "app/page_command_values.h"
 #include "model/exam_activity.h"
