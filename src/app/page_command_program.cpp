@@ -146,10 +146,8 @@ QString PageProgramCommands::signInFromPage(const PageCall &call)
         return kLoginOk; // the page signs in on the portal, which reports back with Q8_WEB_LOGGEDIN
     if (!m_services.signIn.SignInFromPage(m_loginUser, m_loginPassword))
         return kLoginFailed;
-    if (m_services.settings.autoLoginSet.autoLogin) {
-        m_services.settings.RememberSignIn(m_loginUser, m_loginPassword);
-        m_services.program.postAfterSignIn();
-    }
+    m_services.settings.RememberSignIn(m_loginUser, m_loginPassword);
+    m_services.program.postAfterSignIn();
     return kLoginOk;
 }
 

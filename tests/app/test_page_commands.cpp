@@ -286,8 +286,12 @@ TEST_F(PageCommandsTest, ClassModeSignInFromThePageAndOut)
     m_state.ClassMode = true;
     EXPECT_EQ(run(u"Q8_LOGIN_SETISONLINE"_s, u"0"_s), QString());
 
+    EXPECT_EQ(run(u"Q8_LOGIN_SETAUTOLOGIN"_s, u"1"_s, u"0"_s), QString());
     EXPECT_EQ(run(u"Q8_LOGIN_DOLOGIN"_s, DemoUserData::kLogin, u"错的"_s), u"Q8C_LoginFailed();"_s);
+    EXPECT_EQ(m_program.afterSignIns, 0);
     EXPECT_EQ(run(u"Q8_LOGIN_DOLOGIN"_s, DemoUserData::kLogin, DemoUserData::kPassword), u"Q8C_LoginOk();"_s);
+    EXPECT_EQ(m_program.afterSignIns, 1);
+    EXPECT_EQ(m_settings.GetLoginInfo(u"PASS"_s), DemoUserData::kPassword) << "automatic sign-in remembers it";
     EXPECT_EQ(run(u"Q8_USERISLOGGEDIN"_s), u"true"_s);
     EXPECT_EQ(run(u"Q8_GET_USERINFO"_s), u"欢迎您，李明华老师"_s);
     EXPECT_EQ(run(u"Q8_GET_USERID"_s), u"1001"_s);
