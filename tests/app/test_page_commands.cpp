@@ -220,6 +220,36 @@ TEST_F(PageCommandsTest, ProgramAnswersByExactNameOnly)
     EXPECT_TRUE(m_dialogs.shown.isEmpty());
 }
 
+TEST_F(PageCommandsTest, ProgramStateSetByThePages)
+{
+    EXPECT_EQ(run(u"Q8_SHOWWAITING"_s, u"正在加载"_s, u"1"_s), QString());
+    EXPECT_EQ(run(u"Q8_SHOWWAITING"_s, u"快好了"_s, u"0"_s), QString());
+    EXPECT_EQ(run(u"Q8_SHOWWAITING"_s, {}, u"2"_s), QString());
+    EXPECT_EQ(m_windows.waiting, (QStringList {u"show:正在加载"_s, u"text:快好了"_s, u"hide"_s}));
+
+    EXPECT_EQ(run(u"Q8_SET_CLASSMODE"_s, u"1"_s), QString());
+    EXPECT_TRUE(m_state.ClassMode);
+    EXPECT_EQ(run(u"Q8_SET_CLASSMODE"_s, u"yes"_s), QString());
+    EXPECT_FALSE(m_state.ClassMode);
+    EXPECT_EQ(m_windows.captionRefreshes, 2);
+
+    EXPECT_EQ(run(u"Q8_SETLASTWEBSERVER"_s, u"http://portal.school"_s, u"db.school:1521"_s), QString());
+    EXPECT_EQ(m_context.webServer, u"http://portal.school"_s);
+    EXPECT_EQ(m_session.logonDatabase(), u"db.school:1521"_s);
+    EXPECT_EQ(run(u"Q8_SETQ8CDBSERVER"_s, u"db2.school:1521"_s), QString());
+    EXPECT_EQ(m_session.logonDatabase(), u"db2.school:1521"_s);
+
+    m_context.parameterWebServer = u"http://launcher.school"_s;
+    EXPECT_EQ(run(u"Q8_GETLASTWEBSERVER"_s), u"http://launcher.school"_s);
+    EXPECT_EQ(run(u"Q8_SETLASTWEBSERVER"_s, u"http://other.school"_s, u"db3.school:1521"_s), u"AUTOLOGIN"_s);
+    EXPECT_EQ(run(u"Q8_SETQ8CDBSERVER"_s, u"db3.school:1521"_s), u"AUTOLOGIN"_s);
+    EXPECT_EQ(m_session.logonDatabase(), u"db2.school:1521"_s) << "the launcher's sign-in keeps its database";
+
+    EXPECT_EQ(run(u"Q8_OPT_Q8CPODSELECT"_s, u"YES"_s), u"OK"_s);
+    EXPECT_TRUE(m_program.podKey);
+    EXPECT_EQ(run(u"Q8_USB_UPLOAD"_s), u"上传了 3 条记录"_s);
+}
+
 TEST_F(PageCommandsTest, BadNumbersShowTheErrorAndChangeNothing)
 {
     const struct
