@@ -38,5 +38,7 @@ void LoadCipherKeySettings(IniFile &ini)
     keys.dataFileNameKey = readText(ini, u"DataFileNameKey"_s, keys.dataFileNameKey);
     keys.dataFileNamePrefix = readText(ini, u"DataFileNamePrefix"_s, keys.dataFileNamePrefix);
     keys.dataFileKeyPrefix = readText(ini, u"DataFileKeyPrefix"_s, keys.dataFileKeyPrefix);
+    keys.openWebKindKeyText = readText(ini, u"OpenWebKindKey"_s, keys.openWebKindKeyText);
+    keys.openWebAddressKeyText = readText(ini, u"OpenWebAddressKey"_s, keys.openWebAddressKeyText);
     setCipherKeys(keys);
 }

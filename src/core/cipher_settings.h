@@ -8,6 +8,7 @@ class IniFile;
 // installations unreadable.
 //
 //   TextMultiplier, TextAddend, ParamPassKey, AutoLoginKeyText   the program and Lecternweb
+//   OpenWebKindKey, OpenWebAddressKey                             the program and its hosted pages
 //   SessionMultiplier, SessionAddend, SessionUserNameKey,
 //   ClientCode, ClientVerifyText                                  the program and lectern-server
 //

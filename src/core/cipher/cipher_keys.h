@@ -27,6 +27,10 @@ struct CipherKeys
     QByteArray dataFileNameKey = QByteArrayLiteral("lecternvk");
     QByteArray dataFileNamePrefix = QByteArrayLiteral("LecternVK:");
     QByteArray dataFileKeyPrefix = QByteArrayLiteral("Lectern.UserData.Key/");
+    // The hosted pages' hidden kind of opening a web page: the kind is this decimal key
+    // scrambled with itself, and the address arrives scrambled with the second key.
+    QByteArray openWebKindKeyText = QByteArrayLiteral("27182");
+    QByteArray openWebAddressKeyText = QByteArrayLiteral("16180");
 };
 
 // The process-wide constants: the defaults until setCipherKeys replaces them. A returned
