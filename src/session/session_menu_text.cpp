@@ -9,9 +9,11 @@ QString SessionMenuText::selectedValueOf(const QString &levelName)
 
 QString SessionMenuText::oneLine(const QString &text)
 {
+    // Control characters too: a reader may end a line, or the whole text, at any of them.
+    constexpr char16_t kNextLine = 0x85;
     QString line = text;
     for (QChar &c : line)
-        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (c.unicode() < u' ' || c == kNextLine || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = u' ';
     return line;
 }

@@ -16,7 +16,7 @@ public:
 
     static inline const QString kUserIdVariable = QStringLiteral("%USERID%");
     static QString selectedValueOf(const QString &levelName);
-    // Line breaks become blanks, so that the text stays one value of one key.
+    // Line breaks and control characters become blanks: the text stays one value of one key.
     static QString oneLine(const QString &text);
 
     // The "Menu" section with the caption (application title + suffix), the big title,

@@ -306,14 +306,14 @@ TEST(SessionMenusTest, TheStartQuestionAndThePaperNumberAreReadBack)
 
 TEST_F(DemoDataTest, NamesFromTheDataCannotAddKeysOrSectionsToAMenu)
 {
-    const QString hostile = u"七年级\r\n[Menu0_Item0]\nEnded=1\rItemCount=0\u2028x"_s;
+    const QString hostile = u"七年级\r\n[Menu0_Item0]\nEnded=1\rItemCount=0\u2028x\0y"_s;
     m_user.CoursePlans().Items(0)->TeachClass().ClassName = hostile;
     demoSheet().Title = u"试卷\n[Menu]\nFormTitle=假的"_s;
     const QString definition = SessionMenus::offlineClassSheetMenu(m_user);
     const Sections sections = parse(definition);
     EXPECT_EQ(sections.keys(), (QStringList {u"Menu"_s, u"Menu0"_s, u"Menu0_Item0"_s, u"Menu0_Item1"_s}));
     EXPECT_EQ(sections[u"Menu"_s][u"FormTitle"_s], ProgramInfo::kTitle + u" - 互动课堂"_s);
-    EXPECT_EQ(sections[u"Menu0"_s][u"Item0"_s], u"七年级  [Menu0_Item0] Ended=1 ItemCount=0 x"_s);
+    EXPECT_EQ(sections[u"Menu0"_s][u"Item0"_s], u"七年级  [Menu0_Item0] Ended=1 ItemCount=0 x y"_s);
     EXPECT_EQ(sections[u"Menu0"_s][u"ItemCount"_s], u"2"_s);
     EXPECT_EQ(sections[u"Menu0_Item0"_s][u"Item0"_s], u"位置1 试卷 [Menu] FormTitle=假的"_s);
     for (const QString &line : definition.split(u'\n'))
