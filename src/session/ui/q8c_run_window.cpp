@@ -229,13 +229,12 @@ void TfrmQ8CRun::refreshResults(const TQ8ExamQuestion &question)
     const SessionController &session = *m_controller;
     const SessionSettings &settings = m_controller->Services().settings.session;
     m_grid->setStudents(&session.Class().Students);
-    m_grid->setContext(
-        {.view = StudentCell::View::Question,
-         .showRealName = settings.showRealName,
-         .showResults = StudentCell::showsResults(session.AnswerShown(), settings.autoShowAnswerRes, &question),
-         .question = &question,
-         .answers = &session.Activity().Answers(),
-         .questionCount = session.Sheet().Questions.Count()});
+    m_grid->setContext({.view = StudentCell::View::Question,
+                        .showRealName = settings.showRealName,
+                        .showResults = StudentCell::showsResults(session.AnswerShown(), settings.autoShowAnswerRes, &question),
+                        .question = &question,
+                        .answers = &session.Activity().Answers(),
+                        .questionCount = session.Sheet().Questions.Count()});
 }
 
 void TfrmQ8CRun::refreshCountdown()
