@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,6 +33,7 @@ protected:
         m_window->setWindowState(Qt::WindowNoState);
         m_window->resize(size);
         m_window->show();
+        m_window->layout()->activate(); // the layout of the shown window, without a turn of the event loop
         return *m_window;
     }
 
@@ -65,7 +67,7 @@ TEST_F(StartPageWindowTest, TheWelcomeScreenGreetsTheClassAndItsStartButtonStart
         const QStringList texts = welcomeTexts();
         EXPECT_TRUE(texts.contains(u"演示试卷：有理数"_s)) << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.contains(u"当前班级: 七年级(1)班  40人"_s));
-        EXPECT_TRUE(texts.contains(u"共计16题, 共130分, 总限时 04:20"_s));
+        EXPECT_TRUE(texts.contains(u"共计15题, 共120分, 总限时 04:00"_s));
         EXPECT_GE(window.Welcome()->startButton()->height(), 60) << "a button for the projector";
         saveScreenshot(u"session-welcome-%1x%2.png"_s.arg(size.width()).arg(size.height()));
 

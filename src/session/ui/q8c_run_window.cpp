@@ -115,13 +115,13 @@ void TfrmQ8CRun::buildLayout()
     auto *startPage = new QWidget(m_pages);
     auto *startLayout = new QGridLayout(startPage);
     startLayout->setContentsMargins(0, 0, 0, 0);
-    auto *startTextPanel = new QWidget(startPage);
-    auto *startTextLayout = new QVBoxLayout(startTextPanel);
-    m_startText = new QLabel(startTextPanel);
+    m_startTextPanel = new QWidget(startPage);
+    auto *startTextLayout = new QVBoxLayout(m_startTextPanel);
+    m_startText = new QLabel(m_startTextPanel);
     m_startText->setWordWrap(true);
     m_startText->setTextFormat(Qt::PlainText);
-    m_deviceLine = new QLabel(startTextPanel);
-    m_warning = new QLabel(startTextPanel);
+    m_deviceLine = new QLabel(m_startTextPanel);
+    m_warning = new QLabel(m_startTextPanel);
     m_warning->setStyleSheet(u"color: red"_s);
     m_warning->setWordWrap(true);
     startTextLayout->addStretch(1);
@@ -129,8 +129,8 @@ void TfrmQ8CRun::buildLayout()
     startTextLayout->addWidget(m_deviceLine, 0, Qt::AlignHCenter);
     startTextLayout->addWidget(m_warning, 0, Qt::AlignHCenter);
     startTextLayout->addStretch(2);
-    startLayout->addWidget(startTextPanel, 0, 0);
-    // The welcome screen covers the start page's text in the same cell.
+    startLayout->addWidget(m_startTextPanel, 0, 0);
+    // The welcome screen takes the start page's place in the same cell.
     const QString programFolder = QCoreApplication::applicationDirPath() + u'/';
     m_welcome = new TfrmQ8CRunWelcome(
         {.start = actStart, .checkin = nullptr, .settings = nullptr, .exit = actExit},
@@ -164,6 +164,8 @@ void TfrmQ8CRun::buildLayout()
     actions->setContentsMargins(0, 0, 0, 0);
     actions->addStretch(1);
     for (QAction *action : std::as_const(m_actions)) {
+        if (!action->isVisible())
+            continue; // not for this kind of run
         auto *button = new QToolButton(m_actionBar);
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -213,6 +215,7 @@ void TfrmQ8CRun::refresh()
         m_deviceLine->setText(deviceLine);
         m_warning->setText(session.DuplicateReceiverWarning());
         m_welcome->setVisible(!overview);
+        m_startTextPanel->setVisible(overview); // hidden, its long text does not size the window
         m_welcome->setTexts(StartPageText::welcome(session.StartFacts()));
         m_welcome->setDeviceLines(deviceLine, session.DuplicateReceiverWarning());
     }

@@ -73,6 +73,7 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_countdown = nullptr;
     QStackedWidget *m_pages = nullptr;
+    QWidget *m_startTextPanel = nullptr; // under the welcome screen, shown in its place in the test overview
     QLabel *m_startText = nullptr;
     TfrmQ8CRunWelcome *m_welcome = nullptr;
     QLabel *m_deviceLine = nullptr;

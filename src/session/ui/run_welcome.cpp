@@ -153,7 +153,8 @@ void TfrmQ8CRunWelcome::resizeEvent(QResizeEvent *event)
 
 void TfrmQ8CRunWelcome::scaleFonts()
 {
-    const double scale = double(std::max(height(), 1)) / kDesignHeight;
+    // Sized like the rest of the window, whose height the design height stands for.
+    const double scale = double(std::max(window()->height(), 1)) / kDesignHeight;
     const auto scaled = [scale](int pixels) { return int(pixels * scale); };
     m_title->setFont(ProjectorStyle::font(scaled(kTitlePixels), true));
     m_unitLine->setFont(ProjectorStyle::font(scaled(kUnitPixels)));
@@ -168,4 +169,5 @@ void TfrmQ8CRunWelcome::scaleFonts()
         button->setFont(ProjectorStyle::font(scaled(kButtonPixels), true));
         button->setFixedSize(scaled(kButtonWidth), scaled(kButtonHeight));
     }
+    layout()->activate(); // the new sizes now, not after the next turn of the event loop
 }
