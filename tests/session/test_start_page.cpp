@@ -4,8 +4,13 @@
 #include "model/exam_answer_list.h"
 #include "model/exam_sheet_summary.h"
 #include "session/start_page_text.h"
+#include "session/welcome_pictures.h"
 #include "session_fixture.h"
 #include "support/scripted_menu.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -165,6 +170,35 @@ TEST_F(StartPageTextTest, WholeScoresHaveNoFractionAndInstantModeExplainsItself)
     m_sheet.Questions.Clear();
     EXPECT_FALSE(StartPageText::welcome(facts()).canStart) << "a sheet without questions cannot start";
     EXPECT_TRUE(StartPageText::welcome(instant).canStart) << "instant mode takes its questions from the screen";
+}
+
+TEST(WelcomePicturesTest, TheConfiguredPictureElseTheProgramsDefaultElseNone)
+{
+    QTemporaryDir folder;
+    const QDir program(folder.path());
+    const auto touch = [&](const QString &name) {
+        program.mkpath(QFileInfo(program.filePath(name)).path());
+        QFile file(program.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    EXPECT_EQ(WelcomePictures::find(folder.path(), u"pictures/class.jpg"_s).background, QString()) << "none at all";
+    touch(u"default.jpg"_s);
+    touch(u"pictures/class.jpg"_s);
+    touch(u"conf/ImageECLogo.bmp"_s);
+    struct Case
+    {
+        QString configured;
+        QString expected;
+    };
+    for (const Case &c : {Case {u"pictures/class.jpg"_s, program.filePath(u"pictures/class.jpg"_s)},
+                          Case {program.filePath(u"pictures/class.jpg"_s), program.filePath(u"pictures/class.jpg"_s)},
+                          Case {u"missing.jpg"_s, program.filePath(u"default.jpg"_s)},
+                          Case {QString(), program.filePath(u"default.jpg"_s)}}) {
+        SCOPED_TRACE(c.configured.toStdString());
+        const WelcomePictures pictures = WelcomePictures::find(folder.path(), c.configured);
+        EXPECT_EQ(pictures.background, c.expected);
+        EXPECT_EQ(pictures.logo, program.filePath(u"conf/ImageECLogo.bmp"_s));
+    }
 }
 
 // The session with a selection menu of the test's own.
