@@ -5,6 +5,7 @@
 #include "core/diagnostic_log.h"
 #include "core/lectern_error.h"
 #include "core/local_settings.h"
+#include "core/selection_menu.h"
 #include "devices/device_interface.h"
 #include "devices/terminal/udp_dev.h"
 #include "devices/usb/question_setup_report.h"
@@ -18,6 +19,7 @@
 #include "model/student_info.h"
 #include "session/results_store.h"
 #include "session/session_event.h"
+#include "session/session_menus.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -50,6 +52,7 @@ SessionController::SessionController(const SessionServices &services, TQ8ExamShe
     } else {
         createActivity(schoolClass);
     }
+    m_startPageText = StartPageText::text(StartFacts());
     m_timer.setInterval(kTimerIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &SessionController::TimerTick);
     m_timer.start();
@@ -168,12 +171,14 @@ void SessionController::Start()
         return;
     if (m_sheet.Questions.Count() == 0)
         return;
-    const int startIndex = m_kind == RunKind::Test || m_view != SessionView::Question ? 0 : m_questionIndex;
+    const std::optional<int> startIndex = startQuestion();
+    if (!startIndex)
+        return;
     WriteLog((m_services.online ? u"开始互动答题(在线模式)\r\n"_s : u"开始互动答题(离线模式)\r\n"_s) + m_startPageText);
     WriteLog(u"接收器版本信息："_s + (m_services.receiver && m_services.receiver->IsActive()
                                           ? m_services.receiver->DeviceName
                                           : u"未找到设备"_s));
-    m_questionIndex = startIndex;
+    m_questionIndex = *startIndex;
     m_sheet.Questions.SetCurrent(nullptr);
     m_runState = RunState::Running;
     m_elapsed = 0;
@@ -187,6 +192,17 @@ void SessionController::Start()
     m_services.activityRunning.set(true);
     postToMainWindow(true);
     emit changed();
+}
+
+std::optional<int> SessionController::startQuestion()
+{
+    if (m_kind == RunKind::Test || m_kind == RunKind::Presentation)
+        return 0;
+    if (m_view == SessionView::Question)
+        return m_questionIndex;
+    if (m_activity->Answers().Count() == 0 || !m_services.menu)
+        return 0;
+    return SessionMenus::chooseStartQuestion(*m_services.menu, m_sheet.Questions);
 }
 
 void SessionController::Pause()
@@ -315,6 +331,24 @@ void SessionController::GoTo(int questionIndex)
     showQuestion();
 }
 
+void SessionController::CollectPaperNumber()
+{
+    if (m_kind != RunKind::Test || !m_services.menu)
+        return;
+    const std::optional<int> number = SessionMenus::choosePaperNumber(*m_services.menu);
+    if (!number || *number == m_collectPaperNo)
+        return;
+    if (m_runState != RunState::Stopped || m_view == SessionView::RollCall) {
+        Stop();
+        if (m_runState != RunState::Stopped)
+            return;
+    }
+    m_collectPaperNo = *number;
+    goToStartPage();
+    emit changed();
+    emit countdownChanged();
+}
+
 void SessionController::SetAnswerShown(bool shown)
 {
     m_answerShown = shown;
@@ -359,11 +393,29 @@ void SessionController::OnRemoteKey(RemoteKey key)
 
 // --- views and time ----------------------------------------------------------------------
 
+StartPageFacts SessionController::StartFacts() const
+{
+    // A new activity has no answers to date it: it takes place now, by the session's clock.
+    const QString time = m_activity->Answers().Count() > 0
+                             ? m_activity->TimeRangeText()
+                             : m_activity->CreateDate.toDateTime().toString(u"yyyy/MM/dd hh:mm"_s);
+    return {.sheet = m_sheet,
+            .kind = m_kind,
+            .activityCaption = m_activity->Caption,
+            .activityTime = time,
+            .activityFinished = m_activity->ExamStatus == 1,
+            .readOnly = m_readOnly,
+            .className = Class().ClassName,
+            .studentCount = Class().Students.Count(),
+            .collectPaperNo = m_collectPaperNo};
+}
+
 void SessionController::goToStartPage()
 {
     m_view = SessionView::StartPage;
     m_questionLimit = SessionLimits::kNoLimit;
     m_elapsed = 0;
+    m_startPageText = StartPageText::text(StartFacts());
     configureDevices();
 }
 

@@ -4,6 +4,7 @@
 #include "session/answer_intake.h"
 #include "session/reading_queue.h"
 #include "session/session_state.h"
+#include "session/start_page_text.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -14,11 +15,13 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class Clock;
 class Dialogs;
 class LocalSettings;
 class ResultsStore;
+class SelectionMenu;
 class TQ8C_Class;
 class TQ8DevIntf;
 class TQ8ExamActivity;
@@ -38,6 +41,7 @@ struct SessionServices
     TQ8DevIntf *receiver = nullptr; // the USB receiver, when the program has one
     TQ8UdpDev *network = nullptr;   // the terminal service, when the program has one
     QObject *mainWindow = nullptr;  // receives the start and stop messages
+    SelectionMenu *menu = nullptr;  // the start question and the paper number are picked here
     bool online = false;            // for the log only: where the results go is ResultsStore's
 };
 
@@ -75,6 +79,9 @@ public:
     void Next();
     void Previous();
     void GoTo(int questionIndex);
+    // Test kind: the teacher picks the paper number whose answers the pods stored; the
+    // session stops and waits on the start page for the collection.
+    void CollectPaperNumber();
     void SetAnswerShown(bool shown);
     // Asks what closing asks and releases the devices; false keeps the window open.
     bool RequestClose();
@@ -111,6 +118,8 @@ public:
     // Accepted answers to the question since the session began.
     int QuestionAnswerCount(int questionId) const { return m_questionAnswerCounts.value(questionId); }
     QString StartPageText() const { return m_startPageText; }
+    // What the start page and the welcome screen show.
+    StartPageFacts StartFacts() const;
     // The window's status line: where the session stands and how many answered.
     QString StatusLine() const;
     // Students who answered the question on screen, and who have shown a sign of life.
@@ -146,6 +155,7 @@ private:
     void OnRemoteKey(RemoteKey key) override;
     void createActivity(const TQ8C_Class &schoolClass);
     void goToStartPage();
+    std::optional<int> startQuestion();
     void showQuestion();
     void openOverview();
     void countSecond();

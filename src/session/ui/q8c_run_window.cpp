@@ -9,12 +9,17 @@
 #include "model/question_type.h"
 #include "session/countdown_text.h"
 #include "session/session_controller.h"
+#include "session/start_page_text.h"
 #include "session/student_cell.h"
+#include "session/ui/projector_style.h"
+#include "session/ui/run_welcome.h"
 #include "session/ui/student_grid_widget.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -67,6 +72,8 @@ TfrmQ8CRun::TfrmQ8CRun(std::unique_ptr<SessionController> controller, QWidget *p
     actFullScreen = addSessionAction(u"全屏"_s, Qt::Key_F11, &TfrmQ8CRun::toggleFullScreen);
     actMinimize = addSessionAction(u"最小化"_s, Qt::Key_F2, &TfrmQ8CRun::minimize);
     actExit = addSessionAction(u"退出"_s, {}, &TfrmQ8CRun::exit);
+    actPodAnwserCollect = addSessionAction(u"指定试卷号收集答案"_s, {}, &TfrmQ8CRun::collectPaperNumber);
+    actPodAnwserCollect->setVisible(m_controller->Kind() == RunKind::Test);
     buildLayout();
 
     SessionController &session = *m_controller;
@@ -106,18 +113,29 @@ void TfrmQ8CRun::buildLayout()
 
     m_pages = new QStackedWidget(this);
     auto *startPage = new QWidget(m_pages);
-    auto *startLayout = new QVBoxLayout(startPage);
-    m_startText = new QLabel(startPage);
+    auto *startLayout = new QGridLayout(startPage);
+    startLayout->setContentsMargins(0, 0, 0, 0);
+    m_startTextPanel = new QWidget(startPage);
+    auto *startTextLayout = new QVBoxLayout(m_startTextPanel);
+    m_startText = new QLabel(m_startTextPanel);
     m_startText->setWordWrap(true);
-    m_deviceLine = new QLabel(startPage);
-    m_warning = new QLabel(startPage);
+    m_startText->setTextFormat(Qt::PlainText);
+    m_deviceLine = new QLabel(m_startTextPanel);
+    m_warning = new QLabel(m_startTextPanel);
     m_warning->setStyleSheet(u"color: red"_s);
     m_warning->setWordWrap(true);
-    startLayout->addStretch(1);
-    startLayout->addWidget(m_startText, 0, Qt::AlignHCenter);
-    startLayout->addWidget(m_deviceLine, 0, Qt::AlignHCenter);
-    startLayout->addWidget(m_warning, 0, Qt::AlignHCenter);
-    startLayout->addStretch(2);
+    startTextLayout->addStretch(1);
+    startTextLayout->addWidget(m_startText, 0, Qt::AlignHCenter);
+    startTextLayout->addWidget(m_deviceLine, 0, Qt::AlignHCenter);
+    startTextLayout->addWidget(m_warning, 0, Qt::AlignHCenter);
+    startTextLayout->addStretch(2);
+    startLayout->addWidget(m_startTextPanel, 0, 0);
+    // The welcome screen takes the start page's place in the same cell.
+    const QString programFolder = QCoreApplication::applicationDirPath() + u'/';
+    m_welcome = new TfrmQ8CRunWelcome(
+        {.start = actStart, .checkin = nullptr, .settings = nullptr, .exit = actExit},
+        WelcomePictures::find(programFolder, m_controller->Services().settings.session.defBackImageFile), startPage);
+    startLayout->addWidget(m_welcome, 0, 0);
     m_pages->insertWidget(StartPage, startPage);
 
     auto *questionPage = new QWidget(m_pages);
@@ -146,6 +164,8 @@ void TfrmQ8CRun::buildLayout()
     actions->setContentsMargins(0, 0, 0, 0);
     actions->addStretch(1);
     for (QAction *action : std::as_const(m_actions)) {
+        if (!action->isVisible())
+            continue; // not for this kind of run
         auto *button = new QToolButton(m_actionBar);
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -175,7 +195,7 @@ void TfrmQ8CRun::refresh()
 {
     const SessionController &session = *m_controller;
     const TQ8ExamSheet &sheet = session.Sheet();
-    m_title->setText(session.Class().ClassName + u"    "_s + sheet.Title);
+    m_title->setText(session.Class().ClassName + u' ' + sheet.Title);
     const TQ8ExamQuestion *question = session.CurrentQuestion();
     const bool questionShown = question && session.View() == SessionView::Question;
     m_pages->setCurrentIndex(questionShown ? QuestionPage : StartPage);
@@ -188,14 +208,16 @@ void TfrmQ8CRun::refresh()
         m_answerCount->setText(u"已答 %1 / %2 人"_s.arg(session.AnsweredCount()).arg(session.Class().Students.Count()));
         refreshResults(*question);
     } else {
-        QString text = session.StartPageText();
-        if (text.isEmpty())
-            text = session.View() == SessionView::TestOverview
-                       ? u"随堂测试进行中：请同学们按题号作答\n共 %1 题"_s.arg(sheet.Questions.Count())
-                       : u"%1\n%2"_s.arg(session.Class().ClassName, sheet.Title);
-        m_startText->setText(text);
-        m_deviceLine->setText(u"接收器：%1"_s.arg(session.DeviceLine()));
+        const bool overview = session.View() == SessionView::TestOverview;
+        m_startText->setText(overview ? u"随堂测试进行中：请同学们按题号作答\n共 %1 题"_s.arg(sheet.Questions.Count())
+                                      : ProjectorStyle::displayText(session.StartPageText()));
+        const QString deviceLine = u"接收器：%1"_s.arg(session.DeviceLine());
+        m_deviceLine->setText(deviceLine);
         m_warning->setText(session.DuplicateReceiverWarning());
+        m_welcome->setVisible(!overview);
+        m_startTextPanel->setVisible(overview); // hidden, its long text does not size the window
+        m_welcome->setTexts(StartPageText::welcome(session.StartFacts()));
+        m_welcome->setDeviceLines(deviceLine, session.DuplicateReceiverWarning());
     }
     m_status->setText(session.StatusLine());
     const bool running = session.State() != RunState::Stopped;
@@ -272,6 +294,11 @@ void TfrmQ8CRun::goTo()
     const int chosen = number ? number->trimmed().toInt(&ok) : 0;
     if (ok)
         m_controller->GoTo(chosen - 1);
+}
+
+void TfrmQ8CRun::collectPaperNumber()
+{
+    m_controller->CollectPaperNumber();
 }
 
 void TfrmQ8CRun::toggleFullScreen()

@@ -9,6 +9,7 @@ class QLabel;
 class QStackedWidget;
 class SessionController;
 class StudentGridWidget;
+class TfrmQ8CRunWelcome;
 class TQ8ExamQuestion;
 
 // The full-screen window in which the teacher runs a class activity, laid out for a
@@ -29,6 +30,7 @@ public:
 
     SessionController &Controller() const { return *m_controller; }
     StudentGridWidget *Grid() const { return m_grid; }
+    TfrmQ8CRunWelcome *Welcome() const { return m_welcome; }
 
     QAction *actStart = nullptr;
     QAction *actPause = nullptr;
@@ -40,6 +42,7 @@ public:
     QAction *actFullScreen = nullptr;
     QAction *actMinimize = nullptr;
     QAction *actExit = nullptr;
+    QAction *actPodAnwserCollect = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -60,6 +63,7 @@ private:
     void toggleFullScreen();
     void minimize();
     void exit();
+    void collectPaperNumber();
     void refresh();
     void refreshResults(const TQ8ExamQuestion &question);
     void refreshCountdown();
@@ -69,7 +73,9 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_countdown = nullptr;
     QStackedWidget *m_pages = nullptr;
+    QWidget *m_startTextPanel = nullptr; // under the welcome screen, shown in its place in the test overview
     QLabel *m_startText = nullptr;
+    TfrmQ8CRunWelcome *m_welcome = nullptr;
     QLabel *m_deviceLine = nullptr;
     QLabel *m_warning = nullptr;
     QLabel *m_content = nullptr;
