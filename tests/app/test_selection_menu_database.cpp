@@ -18,9 +18,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A statement with an ended column but no value column, which no menu of the program has.
+// A statement with an ended column but no value column, which no menu of the program has,
+// and one that shows how a class id arrived.
 const QByteArray kProbeCatalogue = "-- statement: menu_probe.ended_without_value\n"
-                                   "select '无值'::text as name, 1 as ended;\n";
+                                   "select '无值'::text as name, 1 as ended;\n"
+                                   "-- statement: menu_probe.bound_class\n"
+                                   "select coalesce(:i_classid::bigint::text, 'null') as name;\n";
 
 // The program's catalogue and the probe statement, served by a server of the suite's own.
 class SelectionMenuDatabaseTest : public DatabaseTest
