@@ -3,6 +3,7 @@
 #include "test_selection_menu_rows.h"
 
 #include "app/selection_menu_state.h"
+#include "app/ui/big_menu_selection.h"
 #include "app/ui/big_menu_window.h"
 #include "core/local_settings.h"
 #include "model/signed_in_teacher.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -180,4 +182,31 @@ TEST_F(SelectionMenuWindowTest, TheButtonUnderTheMouseTakesTheFocusColour)
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(first, &leave);
     EXPECT_FALSE(first->styleSheet().contains(u"#ff00ff00"_s));
+}
+
+TEST_F(SelectionMenuWindowTest, TheProgramsMenuRunsModallyOverTheMainWindowAndAnswersTheChoice)
+{
+    QWidget mainWindow;
+    mainWindow.setGeometry(0, 0, 1024, 768);
+    mainWindow.show();
+    BigMenuSelection menu(m_rows, m_teacher, m_settings, m_dialogs, &mainWindow);
+    const QString definition = u"[Menu0]\nName=班级\nItemSqlText=classes\nEnded=1\n"_s;
+    QRect shownAt;
+    QString caption;
+    QTimer::singleShot(0, &mainWindow, [&] {
+        auto *window = mainWindow.findChild<TfrmQ8CBigMenu *>();
+        shownAt = window->geometry();
+        caption = window->windowTitle();
+        window->choiceButtons()[1]->click();
+    });
+    EXPECT_TRUE(menu.choose(definition));
+    EXPECT_EQ(menu.selectedValue(u"班级"_s), u"2"_s);
+    EXPECT_EQ(menu.selectedName(u"班级"_s), u"七年级(2)班"_s);
+    EXPECT_EQ(shownAt.size(), QSize(964, 708)); // 30 pixels inside each side
+    EXPECT_EQ(shownAt.center(), mainWindow.frameGeometry().center());
+    EXPECT_EQ(caption, SelectionMenuDefinition::defaultFormTitle());
+
+    QTimer::singleShot(0, &mainWindow, [&] { mainWindow.findChild<TfrmQ8CBigMenu *>()->leaveButton()->click(); });
+    EXPECT_FALSE(menu.choose(definition));
+    EXPECT_TRUE(menu.selectedValue(u"班级"_s).isEmpty());
 }
