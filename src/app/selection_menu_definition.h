@@ -86,12 +86,11 @@ public:
     static QString levelSection(int levelNumber);
     static QString childSection(const QString &section, qint64 itemId);
 
+private:
     QString text(const QString &section, const QString &key, const QString &defaultValue = {}) const;
     int integer(const QString &section, const QString &key, int defaultValue = 0) const;
-    // "1"/"true" or any positive number.
+    // "true" or any number but 0.
     bool flag(const QString &section, const QString &key) const;
-
-private:
     MenuQuery query(const QString &section) const;
 
     QHash<QString, QHash<QString, QString>> m_sections; // lower-case names
