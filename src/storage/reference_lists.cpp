@@ -10,6 +10,8 @@ namespace {
 // Binds of list statements are typed by the first two letters of their names.
 QVariant typedByName(const QString &name, const QVariant &value)
 {
+    if (value.isNull())
+        return {};
     const QString prefix = name.left(2).toLower();
     if (prefix == u"i_"_s)
         return value.toLongLong();
@@ -45,7 +47,7 @@ QList<QVariantList> ReferenceLists::NameValueRows(const QString &statement, cons
     for (; !query->Eof(); query->Next()) {
         QVariantList row{fieldText(*query, u"name"_s)};
         if (hasEnded)
-            row << 1 << (hasValue ? QVariant(fieldText(*query, u"value"_s)) : QVariant()) << 1
+            row << (hasValue ? 1 : 0) << (hasValue ? QVariant(fieldText(*query, u"value"_s)) : QVariant()) << 1
                 << fieldInteger(*query, u"ended"_s);
         else if (hasValue)
             row << 1 << fieldText(*query, u"value"_s);

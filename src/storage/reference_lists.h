@@ -13,11 +13,12 @@
 class ReferenceLists
 {
 public:
-    explicit ReferenceLists(TOracleSession &session) : m_statements(session) {}
+    explicit ReferenceLists(TOracleSession &session) : m_statements(session) { }
 
     // Rows of a list statement: binds typed by their names' first two letters ("i_"
-    // integer, "f_" float, "d_" date, else text); each row is [name], [name, flag, value]
-    // or [name, flag, value, flag, ended] by the columns of the first row.
+    // integer, "f_" float, "d_" date, else text; a null value binds as null); each row is
+    // [name], [name, 1, value] or [name, value flag, value, 1, ended] by the statement's
+    // columns, the value flag 0 and the value null when it has no value column.
     QList<QVariantList> NameValueRows(const QString &statement, const QStringList &bindNames,
                                       const QVariantList &bindValues);
 
