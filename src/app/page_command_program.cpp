@@ -96,7 +96,7 @@ void PageProgramCommands::addTo(PageCommandMap &commands)
     commands[u"Q8_LOGOUT"_s] = [&s](const PageCall &) -> QString {
         if (!s.program.askUploadBeforeSignOut())
             throw PageCommandAbort();
-        s.signIn.SignOut();
+        s.program.signOut();
         return QString();
     };
     commands[u"Q8_USERISLOGGEDIN"_s] = [&s](const PageCall &) -> QString { return trueOrFalse(s.state.SignedIn); };

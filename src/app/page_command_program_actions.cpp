@@ -25,6 +25,12 @@ bool ProgramPageActions::askUploadBeforeSignOut()
     return m_services.sync.UploadPrompt(false);
 }
 
+void ProgramPageActions::signOut()
+{
+    if (m_services.controller.shutdownHooks.signOut)
+        m_services.controller.shutdownHooks.signOut();
+}
+
 QString ProgramPageActions::uploadOfflineData()
 {
     return m_services.sync.UploadOfflineData();

@@ -27,6 +27,7 @@ public:
     void restartWithParameters(int mode) override;
     void postAfterSignIn() override;
     bool askUploadBeforeSignOut() override;
+    void signOut() override;
     QString uploadOfflineData() override;
     bool acquireDataFileToken(int timeoutMs) override;
     void releaseDataFileToken() override;

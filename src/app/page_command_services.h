@@ -32,6 +32,9 @@ public:
     virtual void postAfterSignIn() = 0;
     // The question about unsynchronised data before signing out; false when cancelled.
     virtual bool askUploadBeforeSignOut() = 0;
+    // Signs the teacher out as the program's end does: the client log and the
+    // synchronisation first, the page windows closed.
+    virtual void signOut() = 0;
     // Uploads the teacher's data file; answers the report.
     virtual QString uploadOfflineData() = 0;
     // The token of the session that writes the teacher's data file in the background.

@@ -3,6 +3,7 @@
 #include "app/page_command_sheet_rows.h"
 #include "app/page_command_links.h"
 #include "app/page_commands.h"
+#include "page_command_recorders.h"
 #include "app/page_windows.h"
 #include "app/session_opener.h"
 #include "core/cipher/cipher_keys.h"
@@ -24,32 +25,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class RecordingWindows final : public PageWindows
-{
-public:
-    QString caption() const override { return u"晨曦学堂 (LX 3.1.2.521)"_s; }
-    void refreshCaption() override { ++captionRefreshes; }
-    void postSignInPage() override { ++signInPages; }
-    void endProgram() override { ++programEnds; }
-    void showWaiting(const QString &text) override { waiting.append(u"show:"_s + text); }
-    void hideWaiting() override { waiting.append(u"hide"_s); }
-    void setWaitingText(const QString &text) override { waiting.append(u"text:"_s + text); }
-    void printPages(const QStringList &lines, int count) override
-    {
-        printed = lines;
-        printCount = count;
-    }
-    void openExternalUrl(const QString &url) override { opened.append(url); }
-
-    int captionRefreshes = 0;
-    int signInPages = 0;
-    int programEnds = 0;
-    QStringList waiting;
-    QStringList printed;
-    int printCount = 0;
-    QStringList opened;
-};
 
 class RecordingSessions final : public SessionOpener
 {
@@ -79,31 +54,6 @@ public:
     QList<int> rollCalls;
     QStringList instantCourse;
     QString refusal;
-};
-
-class RecordingProgram final : public PageProgramActions
-{
-public:
-    void restartWithParameters(int mode) override { restarts.append(mode); }
-    void postAfterSignIn() override { ++afterSignIns; }
-    bool askUploadBeforeSignOut() override { return signOutAllowed; }
-    QString uploadOfflineData() override { return u"上传了 3 条记录"_s; }
-    bool acquireDataFileToken(int timeoutMs) override
-    {
-        tokenWaits.append(timeoutMs);
-        tokenHeld = tokenFree;
-        return tokenFree;
-    }
-    void releaseDataFileToken() override { tokenHeld = false; }
-    void setPodKeyStartsSessions(bool on) override { podKey = on; }
-
-    QList<int> restarts;
-    int afterSignIns = 0;
-    bool signOutAllowed = true;
-    QList<int> tokenWaits;
-    bool tokenFree = true;
-    bool tokenHeld = false;
-    bool podKey = false;
 };
 
 const QString kHostileTitle = u"期中\"测验\\</script><img src=x onerror=alert(1)>\n第二行'"_s;
@@ -329,10 +279,11 @@ TEST_F(PageCommandsTest, ClassModeSignInFromThePageAndOut)
 
     m_program.signOutAllowed = false;
     EXPECT_EQ(run(u"Q8_LOGOUT"_s), u"[ABORT]"_s);
-    EXPECT_TRUE(m_state.SignedIn);
+    EXPECT_EQ(m_program.signOuts, 0);
     m_program.signOutAllowed = true;
     EXPECT_EQ(run(u"Q8_LOGOUT"_s), QString());
-    EXPECT_FALSE(m_state.SignedIn);
+    EXPECT_EQ(m_program.signOuts, 1);
+    m_signIn.SignOut();
 
     m_dialogs.shown.clear();
     EXPECT_EQ(run(u"Q8_GET_CLASSLIST"_s), QString());

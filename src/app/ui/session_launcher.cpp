@@ -45,12 +45,18 @@ QString SessionLauncher::open(const CommandLine::SessionRequest &request, TQ8Use
                                    .results = *m_results,
                                    .receiver = m_receiver,
                                    .network = &m_network,
-                                   .mainWindow = mainWindow};
+                                   .mainWindow = m_eventTarget ? m_eventTarget : mainWindow,
+                                   .menu = m_menu};
     m_window = new TfrmQ8CRun(std::make_unique<SessionController>(
         services, *sheet, *schoolClass, request.test ? RunKind::Test : RunKind::Interactive));
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     m_window->show();
     return {};
+}
+
+TfrmQ8CRun *SessionLauncher::window() const
+{
+    return m_window.data();
 }
 
 bool SessionLauncher::close()

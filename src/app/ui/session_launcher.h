@@ -14,6 +14,7 @@ class DataFileResults;
 class Dialogs;
 class LocalSettings;
 class QWidget;
+class SelectionMenu;
 class SignedInTeacher;
 class TfrmQ8CRun;
 class TQ8DevIntf;
@@ -36,6 +37,12 @@ public:
     // Closes the open session window (it asks and saves as when the teacher closes it);
     // false when it stays open.
     bool close();
+    bool isOpen() const { return !m_window.isNull(); }
+    TfrmQ8CRun *window() const;
+    // Where the session picks its start question and paper number.
+    void setSelectionMenu(SelectionMenu *menu) { m_menu = menu; }
+    // Receives the session's start and stop messages.
+    void setSessionEventTarget(QObject *target) { m_eventTarget = target; }
 
 private:
     LocalSettings &m_settings;
@@ -46,4 +53,6 @@ private:
     TQ8UdpDev m_network;
     std::unique_ptr<DataFileResults> m_results;
     QPointer<TfrmQ8CRun> m_window;
+    SelectionMenu *m_menu = nullptr;
+    QObject *m_eventTarget = nullptr;
 };

@@ -1,0 +1,77 @@
+#include "app/ui/page_session_opener.h"
+
+#include "app/page_command_services.h"
+#include "app/sign_in_controller.h"
+#include "app/ui/session_launcher.h"
+#include "model/exam_class.h"
+#include "model/exam_sheet.h"
+#include "model/exam_sheet_list.h"
+#include "session/session_menus.h"
+#include "userdata/q8_user.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TQ8ExamSheet *sheetOf(TQ8User &record, int sheetId)
+{
+    for (TQ8ExamSheet &sheet : record.Sheets())
+        if (sheet.Id == sheetId)
+            return &sheet;
+    return nullptr;
+}
+
+} // namespace
+
+QString PageSessionOpener::openSheet(const SheetOpening &opening)
+{
+    TQ8User *record = m_services.teacherRecord();
+    if (!record)
+        return SignInController::kNotSignedIn;
+    if (m_services.launcher.isOpen())
+        return u"课堂互动正在进行，请先结束当前的互动。"_s;
+
+    CommandLine::SessionRequest request{opening.classId, opening.sheetId, opening.mode == 1};
+    if (opening.sheetId <= 0) {
+        const bool online = m_services.signedInOnline();
+        const auto choice = SessionMenus::chooseWhatToRun(m_services.menu, online ? nullptr : record);
+        if (!choice)
+            return {};
+        request.test = SessionMenus::runKindOf(choice->function) == RunKind::Test;
+        if (online) {
+            request.classId = choice->online.classId;
+            request.sheetId = choice->online.sheetId;
+        } else {
+            request.classId = choice->offline.schoolClass->Id;
+            request.sheetId = choice->offline.sheet->Id;
+        }
+    } else if (opening.classId <= 0) {
+        TQ8ExamSheet *sheet = sheetOf(*record, opening.sheetId);
+        if (!sheet)
+            return u"没有找到试卷 %1"_s.arg(opening.sheetId);
+        const auto chosen = SessionMenus::chooseClassForSheet(m_services.menu, m_services.dialogs, *record, *sheet,
+                                                              request.test ? RunKind::Test : RunKind::Interactive);
+        if (!chosen)
+            return {};
+        request.classId = chosen->schoolClass->Id;
+    }
+    return m_services.launcher.open(request, *record, m_services.mainWindow);
+}
+
+QString PageSessionOpener::openCourseware(int)
+{
+    return PageCommands::kNotProvided;
+}
+
+QString PageSessionOpener::openRollCall(int classId)
+{
+    if (classId <= 0)
+        return u"没有当前班级信息，无法点名"_s;
+    return PageCommands::kNotProvided;
+}
+
+void PageSessionOpener::rememberInstantCourse(const QString &courseName, const QString &firstId,
+                                              const QString &secondId)
+{
+    m_instantCourse = {courseName, firstId, secondId};
+}

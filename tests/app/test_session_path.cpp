@@ -1,0 +1,99 @@
+// The teacher's path from the start page to a running class: the page's "开始上课" asks the
+// program to open a sheet without naming one; the teacher picks function, class and sheet
+// in the selection menu, and the session window opens over the signed-in teacher's record.
+#include "app/page_commands.h"
+#include "app/ui/page_session_opener.h"
+#include "app/ui/session_launcher.h"
+#include "model/exam_class.h"
+#include "model/exam_sheet.h"
+#include "model/exam_sheet_list.h"
+#include "page_command_recorders.h"
+#include "session/session_controller.h"
+#include "session/ui/q8c_run_window.h"
+#include "sign_in_fixture.h"
+#include "support/scripted_menu.h"
+#include "userdata/demo_user_data.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class SessionPathTest : public SignInFixture
+{
+protected:
+    void SetUp() override
+    {
+        TQ8User user;
+        DemoUserData::Fill(user);
+        user.SetFileAccess(m_folders, DemoUserData::kPassword, true);
+        user.SaveToFile(stick());
+        m_signIn.setOnlineChoice(OnlineChoice::Offline);
+        ASSERT_TRUE(m_signIn.SignInFromPage(DemoUserData::kLogin, DemoUserData::kPassword));
+        m_dialogs.shown.clear();
+    }
+
+    void TearDown() override { m_launcher.close(); }
+
+    QString run(const QString &command, const QString &param1 = {}, const QString &param2 = {})
+    {
+        return m_table.execute({command, param1, param2, PageOrigin::ProgramPage});
+    }
+
+    const TQ8ExamSheet &demoSheet() const { return *m_signIn.teacherRecord()->Sheets().Items(0); }
+
+    ScriptedMenu m_menu;
+    SessionLauncher m_launcher {m_settings, m_clock, m_dialogs, m_teacher, nullptr};
+    PageSessionOpener m_opener {{m_launcher, m_menu, m_dialogs, [this] { return m_signIn.teacherRecord(); },
+                                 [this] { return m_signIn.signedInOnline(); }, nullptr}};
+    RecordingWindows m_windows;
+    RecordingProgram m_program;
+    PageCommandTable m_table {{m_signIn, m_session, m_state, m_context, m_teacher, m_settings, m_dialogs, m_errors,
+                               m_keys, m_windows, m_opener, m_program, {}, {}}};
+};
+
+TEST_F(SessionPathTest, TheStartPagesStartOpensTheChosenClassAndSheet)
+{
+    m_menu.values = {{u"功能"_s, u"随堂测试"_s}, {u"班级"_s, u"1"_s}, {u"试卷"_s, u"1"_s}};
+
+    EXPECT_EQ(run(u"Q8_USB_OPENSHEET"_s, u"0"_s, u"0"_s), QString()) << m_dialogs.shown.join(u'|').toStdString();
+
+    ASSERT_TRUE(m_launcher.isOpen());
+    EXPECT_EQ(m_menu.definitions.size(), 2) << "the function, then the class with its sheets";
+    SessionController &session = m_launcher.window()->Controller();
+    EXPECT_EQ(session.Kind(), RunKind::Test);
+    EXPECT_EQ(session.Sheet().Id, demoSheet().Id);
+    EXPECT_EQ(session.Class().Id, 1);
+}
+
+TEST_F(SessionPathTest, ASheetOfTheListAsksOnlyForTheClass)
+{
+    m_menu.values = {{u"班级"_s, u"1"_s}};
+
+    EXPECT_EQ(run(u"Q8_USB_OPENSHEET"_s, QString::number(demoSheet().Id), u"0"_s), QString());
+
+    ASSERT_TRUE(m_launcher.isOpen());
+    EXPECT_EQ(m_menu.definitions.size(), 1);
+    EXPECT_EQ(m_launcher.window()->Controller().Kind(), RunKind::Interactive);
+}
+
+TEST_F(SessionPathTest, CancellingAMenuOpensNothingAndSaysNothing)
+{
+    m_menu.confirm = false;
+
+    EXPECT_EQ(run(u"Q8_USB_OPENSHEET"_s, u"0"_s, u"0"_s), QString());
+
+    EXPECT_FALSE(m_launcher.isOpen());
+    EXPECT_TRUE(m_dialogs.shown.isEmpty());
+}
+
+TEST_F(SessionPathTest, ASecondSessionIsRefusedWhileOneRuns)
+{
+    m_menu.values = {{u"班级"_s, u"1"_s}};
+    const QString sheetId = QString::number(demoSheet().Id);
+    ASSERT_EQ(run(u"Q8_USB_OPENSHEET"_s, sheetId, u"0"_s), QString());
+
+    EXPECT_EQ(run(u"Q8_USB_OPENSHEET"_s, sheetId, u"0"_s), PageCommandHandler::kErrorAnswer);
+    EXPECT_TRUE(m_dialogs.shown.join(u'|').contains(u"课堂互动正在进行"_s));
+}
+
+} // namespace
