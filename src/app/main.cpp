@@ -174,7 +174,7 @@ int main(int argc, char **argv)
         if (!QApplication::activeModalWidget())
             signIn.ShowBroadcastMessage();
     });
-    TfrmQ8CMain window(controller);
+    TfrmQ8CMain window(controller, paths, state, signInContext);
     SessionLauncher sessions(settings, systemClock, *dialogs, teacher, receiver.Get());
     controller.shutdownHooks.closeSessionWindow = [&sessions] { return sessions.close(); };
     if (commandLine.openSession) {
