@@ -123,7 +123,8 @@ protected:
     {
         QWebEnginePage *page = m_window->mainPage();
         page->load(url);
-        waitUntil([page] { return page->title().startsWith(u"answer:"_s); }, kPageWaitMs);
+        // Until the new page has set its own title (at first it shows its address).
+        waitUntil([&] { return page->url() == url && page->title().startsWith(u"answer:"_s); }, kPageWaitMs);
         return page->title();
     }
 
