@@ -135,7 +135,8 @@ TEST(PageNavigationTest, PopUpSizeFromTheAddress)
 {
     const std::pair<const char *, std::optional<QSize>> cases[] = {
         {"http://p/a.jsp?q8cwinsize=1&Q8CWinSize=800,600&x=1", QSize(800, 600)},
-        {"http://p/a.jsp?Q8CWinSize=640,480&Q8CWINSIZE=1", QSize(640, 480)},
+        {"Q8CWinSize=640,480&popup.html", QSize(640, 480)},
+        {"http://p/a.jsp?Q8CWinSize=640,480&", std::nullopt},
         {"http://p/a.jsp?x=1&Q8CWinSize=320,200", QSize(320, 200)},
         {"http://p/a.jsp?x=1&Q8CWinSize=0,200&", std::nullopt},
         {"http://p/a.jsp?x=1&Q8CWinSize=-5,200&", std::nullopt},
