@@ -82,6 +82,8 @@ std::unique_ptr<TOracleSession> newDatabaseSession(Dialogs &dialogs, const Comma
 int main(int argc, char **argv)
 {
     SystemClock::keepLocalTimeZone();
+    // The hosted pages' browser shares the window's graphics context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"lectern"_s);
     const ProgramPaths paths(QCoreApplication::applicationFilePath(),

@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/main_controller.h"
 #include "app/page_call.h"
+#include "app/portal_access.h"
 #include "app/sign_in_context.h"
 #include "app/ui/main_window.h"
 #include "app/ui/page_popup_window.h"
@@ -220,4 +221,25 @@ window.external.ExecCmd("POPUP", "", "");
 
     window.closeHostedWindows();
     EXPECT_TRUE(waitUntil([&] { return popup() == nullptr; }, kPageWaitMs));
+}
+
+TEST_F(MainWindowPagesTest, HiddenBrowserWaitsForThePortalQuietly)
+{
+    PageServer signedIn(uR"(<html><body><script>
+window.external.ExecCmd("Q8_WEB_LOGGEDIN", "session-1", "");
+</script></body></html>)"_s);
+    PageServer refused(u"<html><body><script>alert('登录失败：密码错误');</script></body></html>"_s);
+    m_signIn.webServer = signedIn.address();
+    startedWindow();
+
+    m_window->portalBrowser().navigateAndWait(
+        signedIn.page(), [this] { return !m_handler.calls.isEmpty(); }, kPageWaitMs);
+    ASSERT_EQ(m_handler.calls.size(), 1);
+    EXPECT_EQ(m_handler.calls.first().command, u"Q8_WEB_LOGGEDIN"_s);
+    EXPECT_EQ(m_handler.calls.first().origin, PageOrigin::WebServer);
+
+    // The failed sign-in ends the wait; its message box is never shown to the teacher.
+    m_window->portalBrowser().navigateAndWait(
+        refused.page(), [] { return false; }, kPageWaitMs);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
