@@ -1,7 +1,7 @@
-// Chromium inside Qt WebEngine keeps some of its allocations until the process ends (its
+// Checked builds only. Chromium inside Qt WebEngine keeps some of its allocations until the process ends (its
 // own and the font caches it asks fontconfig for: their stacks end in fontconfig), and
 // frees some objects of its own through a base without the size of the whole (a sized
-// delete the address check reports). Test programs that run the browser leave out
+// delete the address check reports). Programs that run the browser leave out
 // WebEngine's own leaks and that one check; our own code keeps every other check.
 extern "C" const char *__lsan_default_suppressions()
 {
