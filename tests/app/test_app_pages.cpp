@@ -7,6 +7,7 @@
 #include "app/portal_access.h"
 #include "app/sign_in_context.h"
 #include "app/ui/main_window.h"
+#include "app/ui/page_hosted_page.h"
 #include "app/ui/page_popup_window.h"
 #include "core/local_settings.h"
 #include "core/program_paths.h"
@@ -242,4 +243,32 @@ window.external.ExecCmd("Q8_WEB_LOGGEDIN", "session-1", "");
     m_window->portalBrowser().navigateAndWait(
         refused.page(), [] { return false; }, kPageWaitMs);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MainWindowPagesTest, PortalPageOpensIntoTheBrowserThatAskedForIt)
+{
+    PageServer portal(u"<html><head><title>portal</title></head></html>"_s);
+    m_signIn.webServer = u"http://"_s + portal.address() + u"/q8class"_s;
+    TfrmQ8CMain &window = startedWindow();
+    const auto popupCount = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::count_if(windows.begin(), windows.end(), &PagePopupWindow::isPopupWindow);
+    };
+
+    // Other windows open portal pages while the main page shows the portal.
+    window.mainPage()->load(portal.page());
+    ASSERT_TRUE(waitUntil([&] { return window.mainPage()->title() == u"portal"_s; }, kPageWaitMs));
+
+    const std::unique_ptr<HostedPage> target(window.newHostedPage(nullptr));
+    window.OpenPortalUrl(u"/page.jsp?a=1&b='\"x"_s, QString(), target.get());
+    ASSERT_TRUE(waitUntil([&] { return target->title() == u"portal"_s; }, kPageWaitMs));
+    EXPECT_EQ(target->url().path(), u"/q8class/page.jsp"_s);
+    EXPECT_EQ(target->url().query(QUrl::FullyDecoded), u"a=1&b='\"x"_s);
+    EXPECT_EQ(popupCount(), 0);
+
+    m_state.OfflinePreferred = true;
+    const std::unique_ptr<HostedPage> offlineTarget(window.newHostedPage(nullptr));
+    window.OpenPortalUrl(portal.page().toString(), QString(), offlineTarget.get());
+    ASSERT_TRUE(waitUntil([&] { return offlineTarget->title() == u"portal"_s; }, kPageWaitMs));
+    EXPECT_EQ(popupCount(), 0);
 }
