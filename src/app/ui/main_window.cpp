@@ -186,7 +186,9 @@ void TfrmQ8CMain::OpenPortalUrl(const QString &url, const QString &features, QWe
         target->load(QUrl(address));
         return;
     }
-    m_popupTarget = target;
+    // Only window.open hands its new window to the target.
+    if (features.isEmpty())
+        m_popupTarget = target;
     m_mainPage->runJavaScript(PortalPages::openScript(address, features));
 }
 
