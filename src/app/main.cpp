@@ -82,6 +82,8 @@ std::unique_ptr<TOracleSession> newDatabaseSession(Dialogs &dialogs, const Comma
 int main(int argc, char **argv)
 {
     SystemClock::keepLocalTimeZone();
+    // The hosted pages' browser shares the window's graphics context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"lectern"_s);
     const ProgramPaths paths(QCoreApplication::applicationFilePath(),
@@ -140,8 +142,8 @@ int main(int argc, char **argv)
     AnswerSaveHook answerSaveHook;
     const std::unique_ptr<TOracleSession> session = newDatabaseSession(*dialogs, commandLine);
     AppErrorHandler errors(*session, state, *dialogs, systemClock);
-    SignInController signIn({*session, state, signInContext, teacher, serverClock, settings, *dialogs, errors,
-                             keyboard, answerSaveHook, [&] { return dataFileFolders(paths, state); },
+    SignInController signIn({*session, state, signInContext, teacher, serverClock, settings, *dialogs, errors, keyboard,
+                             answerSaveHook, [&] { return dataFileFolders(paths, state); },
                              [&] { return newDatabaseSession(*dialogs, commandLine); }});
 
     MainController controller(paths, commandLine, settings, state, serverClock, signInContext, *dialogs);
@@ -174,7 +176,10 @@ int main(int argc, char **argv)
         if (!QApplication::activeModalWidget())
             signIn.ShowBroadcastMessage();
     });
-    TfrmQ8CMain window(controller);
+    // Before the window: starting its browser takes a while, and a request to end the
+    // program may come meanwhile.
+    TerminationSignals termination;
+    TfrmQ8CMain window(controller, paths, state, signInContext);
     SessionLauncher sessions(settings, systemClock, *dialogs, teacher, receiver.Get());
     controller.shutdownHooks.closeSessionWindow = [&sessions] { return sessions.close(); };
     if (commandLine.openSession) {
@@ -208,7 +213,6 @@ int main(int argc, char **argv)
         return true;
     });
 
-    TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window, [&](int) {
         controller.setTerminating(true);
         window.close();

@@ -169,8 +169,7 @@ void MainController::switchToDebug()
     const DebugSwitch debugSwitch(DebugSwitch::servers(*m_settings.open()));
     const QString current = m_signIn.webServer;
     const auto choice = debugSwitch.interpret(
-        m_dialogs.askText(DebugSwitch::kTitle, debugSwitch.prompt(current), debugSwitch.preselected(current)),
-        current);
+        m_dialogs.askText(DebugSwitch::kTitle, debugSwitch.prompt(current), debugSwitch.preselected(current)), current);
     if (!choice)
         return;
     if (choice->enableScriptDebugging) {
@@ -196,6 +195,27 @@ void MainController::postStartPage()
     QCoreApplication::postEvent(this, new MainWindowEvent(MainWindowEvent::ShowStartPage));
 }
 
+void MainController::postSignInPage()
+{
+    QCoreApplication::postEvent(this, new MainWindowEvent(MainWindowEvent::ShowSignInPage));
+}
+
+void MainController::reportPageError(const QString &text, int command)
+{
+    m_pageError = text;
+    postCommand(command);
+}
+
+void MainController::showPageError(bool offerSignInPage)
+{
+    if (!offerSignInPage) {
+        m_dialogs.showMessage(ProgramInfo::kTitle, m_pageError, Dialogs::Icon::Error);
+        return;
+    }
+    if (m_dialogs.confirm(ProgramInfo::kTitle, m_pageError))
+        postSignInPage();
+}
+
 void MainController::postPodMenu()
 {
     postCommand(MainWindowEvent::ShowPodMenu);
@@ -215,9 +235,23 @@ bool MainController::event(QEvent *event)
         emit startPageRequested();
         return true;
     }
+    if (message->message() == MainWindowEvent::ShowSignInPage) {
+        emit signInPageRequested();
+        return true;
+    }
     if (message->message() != MainWindowEvent::Command)
         return true;
     switch (message->parameter()) {
+    case MainWindowEvent::ShowPageError:
+        showPageError(false);
+        break;
+    case MainWindowEvent::AskPageError:
+        showPageError(true);
+        break;
+    case MainWindowEvent::EndProgram:
+        m_terminating = true;
+        emit quitRequested();
+        break;
     case MainWindowEvent::AfterSignIn:
         emit afterSignInRequested();
         break;

@@ -22,14 +22,13 @@ class MainController final : public QObject
 
 public:
     static constexpr int kStartTimerMs = 100;
-    static constexpr QSize kDefaultSize{1024, 768};
-    static constexpr QSize kPlainSize{380, 200};
+    static constexpr QSize kDefaultSize {1024, 768};
+    static constexpr QSize kPlainSize {380, 200};
     static inline const QString kLogSeparator = QStringLiteral("-------------------------------------------");
 
     // Nothing is owned; everything must outlive the controller.
-    MainController(const ProgramPaths &paths, const CommandLine &commandLine, LocalSettings &settings,
-                   AppState &state, ServerClock &clock, SignInContext &signIn, Dialogs &dialogs,
-                   QObject *parent = nullptr);
+    MainController(const ProgramPaths &paths, const CommandLine &commandLine, LocalSettings &settings, AppState &state,
+                   ServerClock &clock, SignInContext &signIn, Dialogs &dialogs, QObject *parent = nullptr);
 
     StartHooks startHooks;
     ShutdownHooks shutdownHooks;
@@ -60,12 +59,16 @@ public:
     // Shows an error through the application's error display.
     void showError(const QString &text);
     void postStartPage();
+    void postSignInPage();
+    // Keeps the text of a page that failed to open and posts the command that shows it.
+    void reportPageError(const QString &text, int command);
     void postPodMenu();
     // A main-window command (MainWindowEvent::CommandCode).
     void postCommand(int code);
 
 signals:
     void startPageRequested();
+    void signInPageRequested();
     void podMenuRequested();
     void afterSignInRequested();
     void broadcastMessageRequested();
@@ -77,6 +80,7 @@ protected:
 
 private:
     bool databaseConnected() const;
+    void showPageError(bool offerSignInPage);
 
     const ProgramPaths &m_paths;
     const CommandLine &m_commandLine;
@@ -87,4 +91,5 @@ private:
     Dialogs &m_dialogs;
     bool m_terminating = false;
     bool m_shutDown = false;
+    QString m_pageError;
 };

@@ -8,10 +8,14 @@ class MainWindowEvent final : public QEvent
 {
 public:
     enum Message {
+        ShowSignInPage = 0x04C9,
         ShowStartPage = 0x04CA,
         Command = 0x04CB,
     };
     enum CommandCode {
+        ShowPageError = 1, // the stored page error as an error box
+        AskPageError = 2,  // the stored page error with OK/Cancel: OK shows the sign-in page
+        EndProgram = 4,
         AfterSignIn = 5,
         ShowPodMenu = 6,
         ShowBroadcastMessage = 9,

@@ -23,20 +23,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-// The browser library (not built with the sanitizers) frees some objects with a size other
-// than the one they were made with, and keeps some memory until the process ends: neither
-// is this program's fault, and the checks stay on for everything else. What it keeps through
-// other libraries (fonts) is only traced back to it with full stacks.
-extern "C" const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0:fast_unwind_on_malloc=0";
-}
-
-extern "C" const char *__lsan_default_options()
-{
-    return "suppressions=" LECTERN_SOURCE_DIR "/tests/support/lsan_webengine.supp";
-}
-
 namespace {
 
 const QString kCallPrefix = u"lectern-call:"_s;

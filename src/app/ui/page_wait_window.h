@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+// A small frameless window with a line of text, centred over its owner while the program
+// works.
+class PageWaitWindow final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PageWaitWindow(QWidget *owner);
+
+    void showText(const QString &text);
+    void setText(const QString &text);
+    QString text() const;
+
+private:
+    QWidget *m_owner;
+    QLabel *m_label;
+};
