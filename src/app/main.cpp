@@ -5,14 +5,22 @@
 #include "app/instance_guard.h"
 #include "app/main_controller.h"
 #include "app/main_window_event.h"
+#include "app/page_command_links.h"
+#include "app/page_command_program_actions.h"
+#include "app/page_command_server_lists.h"
+#include "app/page_commands.h"
+#include "app/selection_menu_rows.h"
 #include "app/program_folders.h"
 #include "app/restart.h"
 #include "app/sign_in_context.h"
 #include "app/sign_in_controller.h"
 #include "app/sync_hooks.h"
 #include "app/ui/input_keyboard_state.h"
+#include "app/ui/big_menu_selection.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_box_dialogs.h"
+#include "app/ui/page_session_opener.h"
+#include "app/ui/session_controls.h"
 #include "app/ui/session_launcher.h"
 #include "core/cipher_settings.h"
 #include "core/clock.h"
@@ -33,6 +41,7 @@
 #include "platform/mount_table.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
+#include "storage/reference_lists.h"
 #include "userdata/client_log.h"
 #include "userdata/data_sync.h"
 #include "userdata/q8_user.h"
@@ -182,6 +191,28 @@ int main(int argc, char **argv)
     TfrmQ8CMain window(controller, paths, state, signInContext);
     SessionLauncher sessions(settings, systemClock, *dialogs, teacher, receiver.Get());
     controller.shutdownHooks.closeSessionWindow = [&sessions] { return sessions.close(); };
+    signIn.setPortalBrowser(&window.portalBrowser());
+    const auto signOut = controller.shutdownHooks.signOut;
+    controller.shutdownHooks.signOut = [&window, signOut] {
+        window.closeHostedWindows();
+        signOut();
+    };
+
+    ReferenceLists menuLists(*session);
+    DatabaseMenuRows menuRows(menuLists);
+    BigMenuSelection menu(menuRows, teacher, settings, *dialogs, &window);
+    menu.setBackgroundFile(paths.confFolder() + u"ImageSelBk.jpg"_s);
+    sessions.setSelectionMenu(&menu);
+    SessionControls sessionControls(sessions, window.windowIcon());
+    sessions.setSessionEventTarget(&sessionControls);
+    PageSessionOpener sessionOpener({sessions, menu, *dialogs, [&signIn] { return signIn.teacherRecord(); },
+                                     [&signIn] { return signIn.signedInOnline(); }, &window});
+    ProgramPageActions programActions({controller, sync, paths, signInContext, window});
+    ServerPageListsFromDatabase serverLists(*session);
+    PageCommandTable pageCommands({signIn, *session, state, signInContext, teacher, settings, *dialogs, errors,
+                                   keyboard, window, sessionOpener, programActions,
+                                   PageSubsystems {.serverLists = &serverLists}, PageLinks::load(*settings.open())});
+    window.setPageCommandHandler(&pageCommands);
     if (commandLine.openSession) {
         // Opened once, after the first sign-in that brought the teacher's record.
         QObject::connect(&controller, &MainController::afterSignInRequested, &window, [&, opened = false]() mutable {

@@ -23,7 +23,6 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -47,12 +46,6 @@ TfrmQ8CMain::TfrmQ8CMain(MainController &controller, const ProgramPaths &paths, 
     setWindowTitle(m_controller.caption());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(m_controller.initialGeometry(screen->availableGeometry()));
-
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        auto *tray = new QSystemTrayIcon(windowIcon(), this);
-        tray->setToolTip(windowTitle());
-        tray->show();
-    }
 
     createBrowsers();
     m_waitWindow = new PageWaitWindow(this);
