@@ -53,6 +53,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -91,6 +93,10 @@ std::unique_ptr<TOracleSession> newDatabaseSession(Dialogs &dialogs, const Comma
 int main(int argc, char **argv)
 {
     SystemClock::keepLocalTimeZone();
+    // The browser's sandbox cannot run for the root account, which classroom computers are
+    // sometimes set up with; the pages it shows are the program's own and the school's.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The hosted pages' browser shares the window's graphics context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
