@@ -1,15 +1,6 @@
--- The report of a stored activity: the selection menu's lists (class, subject,
--- sheet type and code, sheet, activity) and what the report loads. The lists
+-- The report of a stored activity: the selection menu's lists (subject, sheet type and
+-- code, sheet, activity; the classes are the menus' own) and what the report loads. The lists
 -- answer only for the signed-in teacher; the policies limit the rows further.
-
--- statement: reports.menu_classes
-select distinct s.classname as name, s.id as value, s.classno, s.gradeid
-  from ct_jg_courseplan t
-  join ct_jg_class s on s.id = t.classid
- where t.teacherid = pkg_jgpt_org.getjguserid(:i_userid::bigint)
-   and lectern_access.is_session_user(:i_userid::bigint)
-   and t.datalevel = 0 and s.datalevel = 0
- order by s.classno, s.gradeid, name;
 
 -- statement: reports.menu_courses
 select distinct r.name

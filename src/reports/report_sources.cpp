@@ -109,7 +109,7 @@ QString onlineMenuDefinition()
     return u"[Menu]\nFormTitle="_s + ProgramInfo::kTitle +
            u" - 报表查看\nTitle=选择答题活动\nName=报表查看\nRootName="_s + ProgramInfo::kTitle +
            u"\nPathPrompt=当前位置:\n"_s
-           u"[Combo0]\nName=班级\nItemSqlText=reports.menu_classes\n"_s +
+           u"[Combo0]\nName=班级\nItemSqlText=menus.teacher_classes\n"_s +
            user +
            u"EmptyItem=没有您的任教班级信息\n"_s
            u"[Combo1]\nName=科目\nItemSqlText=reports.menu_courses\n"_s +

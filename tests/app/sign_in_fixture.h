@@ -12,12 +12,15 @@
 #include "model/signed_in_teacher.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_log.h"
+#include "userdata/demo_user_data.h"
 #include "userdata/q8_user.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 class HeldKeys final : public KeyboardState
 {
@@ -54,6 +57,22 @@ protected:
         user.RealName = realName;
         user.SetFileAccess(m_folders, password, true);
         user.SaveToFile(folder);
+    }
+
+    // The demo teacher's data file on the stick, changed by the test first, and the
+    // teacher signed in offline from it.
+    void signInOffline(const std::function<void(TQ8User &)> &change = {})
+    {
+        TQ8User user;
+        DemoUserData::Fill(user);
+        if (change)
+            change(user);
+        user.SetFileAccess(m_folders, DemoUserData::kPassword, true);
+        user.SaveToFile(stick());
+        m_signIn.setOnlineChoice(OnlineChoice::Offline);
+        ASSERT_TRUE(m_signIn.SignInFromPage(DemoUserData::kLogin, DemoUserData::kPassword))
+            << m_dialogs.shown.join(u'|').toStdString();
+        m_dialogs.shown.clear();
     }
 
     QStringList logTexts()

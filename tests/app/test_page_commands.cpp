@@ -71,22 +71,6 @@ protected:
         return m_table.execute({command, param1, param2, origin});
     }
 
-    // The demo teacher's data file on the stick, changed by the test first, and the
-    // teacher signed in offline from it.
-    void signInOffline(const std::function<void(TQ8User &)> &change = {})
-    {
-        TQ8User user;
-        DemoUserData::Fill(user);
-        if (change)
-            change(user);
-        user.SetFileAccess(m_folders, DemoUserData::kPassword, true);
-        user.SaveToFile(stick());
-        m_signIn.setOnlineChoice(OnlineChoice::Offline);
-        ASSERT_TRUE(m_signIn.SignInFromPage(DemoUserData::kLogin, DemoUserData::kPassword))
-            << m_dialogs.shown.join(u'|').toStdString();
-        m_dialogs.shown.clear();
-    }
-
     static TQ8ExamSheet &addSheet(TQ8User &user, int id, const QString &title, const QString &type)
     {
         TQ8ExamSheet &sheet = *user.Sheets().Add();

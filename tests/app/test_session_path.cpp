@@ -21,16 +21,7 @@ namespace {
 class SessionPathTest : public SignInFixture
 {
 protected:
-    void SetUp() override
-    {
-        TQ8User user;
-        DemoUserData::Fill(user);
-        user.SetFileAccess(m_folders, DemoUserData::kPassword, true);
-        user.SaveToFile(stick());
-        m_signIn.setOnlineChoice(OnlineChoice::Offline);
-        ASSERT_TRUE(m_signIn.SignInFromPage(DemoUserData::kLogin, DemoUserData::kPassword));
-        m_dialogs.shown.clear();
-    }
+    void SetUp() override { signInOffline(); }
 
     void TearDown() override { m_launcher.close(); }
 

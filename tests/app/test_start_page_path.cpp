@@ -45,13 +45,7 @@ protected:
     void SetUp() override
     {
         copyFolder(QStringLiteral(LECTERN_SOURCE_DIR "/html/"), m_paths.htmlFolder());
-        TQ8User user;
-        DemoUserData::Fill(user);
-        user.SetFileAccess(m_folders, DemoUserData::kPassword, true);
-        user.SaveToFile(stick());
-        m_signIn.setOnlineChoice(OnlineChoice::Offline);
-        ASSERT_TRUE(m_signIn.SignInFromPage(DemoUserData::kLogin, DemoUserData::kPassword));
-        m_dialogs.shown.clear();
+        signInOffline();
         m_window.setPageCommandHandler(&m_table);
     }
 

@@ -106,7 +106,7 @@ TEST(ReportSourcesTest, TheOnlineMenuNamesCatalogueStatementsAndThePartsPlacehol
 {
     const QString definition = ReportEntry::onlineMenuDefinition();
     for (const QString &line :
-         {u"[Combo0]\nName=班级\nItemSqlText=reports.menu_classes\nSqlVarCount=1\nVarName0=i_userid\n"_s,
+         {u"[Combo0]\nName=班级\nItemSqlText=menus.teacher_classes\nSqlVarCount=1\nVarName0=i_userid\n"_s,
           u"[Combo3]\nName=编码\nCanEdit=1\nItemSqlText=reports.menu_sheet_codes\n"_s,
           u"VarName4=s_sheetcode\nVarValue4=%SELECTEDNAME[编码]%\n"_s,
           u"[Menu1]\nPrompt=请选择要查看的活动记录\nName=活动\nItemSqlText=reports.menu_activities\n"_s,
@@ -248,7 +248,7 @@ TEST_F(ReportDatabaseTest, TheMenuListsTheTeachersLiveActivitiesNewestFirst)
     EXPECT_TRUE(menuRows(u"reports.menu_activities"_s, binds, {1000, 1, demo.sheet().Id}).isEmpty())
         << "another account's list stays empty";
 
-    EXPECT_EQ(column(menuRows(u"reports.menu_classes"_s, {u"i_userid"_s}, {1001}), 0),
+    EXPECT_EQ(column(menuRows(u"menus.teacher_classes"_s, {u"i_userid"_s}, {1001}), 0),
               (QStringList{u"七年级(1)班"_s, u"七年级(2)班"_s}));
     const QStringList sheetBinds{u"i_userid"_s, u"i_classid"_s, u"s_coursename"_s, u"s_typename"_s, u"s_sheetcode"_s};
     EXPECT_EQ(column(menuRows(u"reports.menu_sheets"_s, sheetBinds, {1001, 1, u"数学"_s, u"所有类型"_s, QString()}), 2),
