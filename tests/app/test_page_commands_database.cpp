@@ -7,6 +7,7 @@
 #include "support/test_helpers.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,15 +44,21 @@ TEST_F(PageListsDatabaseTest, TeachingUnitsOfTheTeachersCourseSet)
 
 TEST_F(PageListsDatabaseTest, SheetsOfAUnitWithTheClassesActivities)
 {
-    const QString sheet = u"{id:1,title:\"七年级数学 第一章 有理数 随堂练习\",typename:\"随堂练习\","_s;
-    EXPECT_EQ(m_lists.onlineSheets(1, 31), u"["_s + sheet + u"testcount:0,quescount:12,usetime:0,lasttestid:0}]"_s);
+    // Other tests may have run the sheet with the class already: the use is counted on top.
+    const QRegularExpression use(u"^\\[\\{id:1,title:\"七年级数学 第一章 有理数 随堂练习\",typename:\"随堂练习\","
+                                 "testcount:([01]),quescount:12,usetime:(\\d+),lasttestid:(\\d+)\\}\\]$"_s);
+    const QRegularExpressionMatch before = use.match(m_lists.onlineSheets(1, 31));
+    ASSERT_TRUE(before.hasMatch()) << m_lists.onlineSheets(1, 31).toStdString();
     EXPECT_EQ(m_lists.onlineSheets(1, 33), u"[]"_s);
 
     addActivity(1, u"{page-lists-1}"_s);
     const qint64 last = addActivity(1, u"{page-lists-2}"_s);
     addActivity(2, u"{page-lists-3}"_s);
-    EXPECT_EQ(m_lists.onlineSheets(1, 31),
-              u"["_s + sheet + u"testcount:0,quescount:12,usetime:2,lasttestid:"_s + QString::number(last) + u"}]"_s);
+    const QRegularExpressionMatch after = use.match(m_lists.onlineSheets(1, 31));
+    ASSERT_TRUE(after.hasMatch()) << m_lists.onlineSheets(1, 31).toStdString();
+    EXPECT_EQ(after.captured(1), u"0"_s) << "the last activity has no answers yet";
+    EXPECT_EQ(after.captured(2).toInt(), before.captured(2).toInt() + 2) << "the other class's activity not counted";
+    EXPECT_EQ(after.captured(3).toLongLong(), last);
 }
 
 } // namespace
