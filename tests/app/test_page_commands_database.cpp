@@ -44,9 +44,10 @@ TEST_F(PageListsDatabaseTest, TeachingUnitsOfTheTeachersCourseSet)
 
 TEST_F(PageListsDatabaseTest, SheetsOfAUnitWithTheClassesActivities)
 {
-    // Other tests may have run the sheet with the class already: the use is counted on top.
+    // Other tests may have run the sheet with the class and added questions to it already:
+    // the use is counted on top.
     const QRegularExpression use(u"^\\[\\{id:1,title:\"七年级数学 第一章 有理数 随堂练习\",typename:\"随堂练习\","
-                                 "testcount:([01]),quescount:12,usetime:(\\d+),lasttestid:(\\d+)\\}\\]$"_s);
+                                 "testcount:([01]),quescount:\\d+,usetime:(\\d+),lasttestid:(\\d+)\\}\\]$"_s);
     const QRegularExpressionMatch before = use.match(m_lists.onlineSheets(1, 31));
     ASSERT_TRUE(before.hasMatch()) << m_lists.onlineSheets(1, 31).toStdString();
     EXPECT_EQ(m_lists.onlineSheets(1, 33), u"[]"_s);
