@@ -10,6 +10,7 @@
 #include "app/page_command_server_lists.h"
 #include "app/page_commands.h"
 #include "app/selection_menu_rows.h"
+#include "app/portal_navigation.h"
 #include "app/program_folders.h"
 #include "app/restart.h"
 #include "app/sign_in_context.h"
@@ -219,6 +220,10 @@ int main(int argc, char **argv)
                                    keyboard, window, sessionOpener, programActions,
                                    PageSubsystems {.serverLists = &serverLists}, PageLinks::load(*settings.open())});
     window.setPageCommandHandler(&pageCommands);
+    PortalNavigation portalNavigation({[&state] { return state.SignedIn.load(); },
+                                       [&sync] { return sync.UploadPrompt(false); },
+                                       [&programActions] { programActions.signOut(); }});
+    window.setNavigationGuard(&portalNavigation);
     if (commandLine.openSession) {
         // Opened once, after the first sign-in that brought the teacher's record.
         QObject::connect(&controller, &MainController::afterSignInRequested, &window, [&, opened = false]() mutable {

@@ -1,5 +1,7 @@
 #include "app/main_controller.h"
 
+#include <QUrl>
+
 #include "app/app_error_text.h"
 #include "app/app_state.h"
 #include "app/command_line.h"
@@ -181,6 +183,19 @@ void MainController::switchToDebug()
     m_signIn.webServer = choice->webServer;
     m_signIn.startedByLauncher = true;
     postStartPage();
+}
+
+void MainController::reportScriptError(int line, const QString &message, const QUrl &source, bool shown)
+{
+    const DebugSwitch debugSwitch(DebugSwitch::servers(*m_settings.open()));
+    if (!debugSwitch.reportsScriptErrors(m_signIn.scriptDebugging, m_signIn.webServer))
+        return;
+    // The browser names the line only.
+    const QString text =
+        DebugSwitch::scriptErrorText(QString::number(line), u"0"_s, QString(), message, source.toString());
+    WriteLog(text);
+    if (shown)
+        m_dialogs.showMessage(ProgramInfo::kTitle, text, Dialogs::Icon::Error);
 }
 
 void MainController::showError(const QString &text)

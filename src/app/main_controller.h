@@ -6,6 +6,7 @@
 #include <QRect>
 
 class Dialogs;
+class QUrl;
 class LocalSettings;
 class ProgramPaths;
 class ServerClock;
@@ -58,6 +59,9 @@ public:
 
     // Shows an error through the application's error display.
     void showError(const QString &text);
+    // A script error of a hosted page: logged and, for a page the teacher sees, shown, unless
+    // script debugging is off and the development server is in use.
+    void reportScriptError(int line, const QString &message, const QUrl &source, bool shown);
     void postStartPage();
     void postSignInPage();
     // Keeps the text of a page that failed to open and posts the command that shows it.

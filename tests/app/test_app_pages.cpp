@@ -272,3 +272,19 @@ TEST_F(MainWindowPagesTest, PortalPageOpensIntoTheBrowserThatAskedForIt)
     ASSERT_TRUE(waitUntil([&] { return offlineTarget->title() == u"portal"_s; }, kPageWaitMs));
     EXPECT_EQ(popupCount(), 0);
 }
+
+TEST_F(MainWindowPagesTest, AScriptErrorOfAPageIsLoggedAndShown)
+{
+    writePage(u"broken.html"_s, u"<html><head><title>broken</title></head><body><script>\nnoSuchFunction();\n"
+                                u"</script></body></html>"_s);
+    TfrmQ8CMain &window = startedWindow();
+    m_dialogs.shown.clear();
+
+    window.ShowPage(u"broken.html"_s);
+
+    ASSERT_TRUE(waitUntil([this] { return !m_dialogs.shown.isEmpty(); }, kPageWaitMs));
+    const QString text = m_dialogs.shown.first();
+    EXPECT_TRUE(text.startsWith(u"脚本错误:\r\n2行,0列 错误:\r\n"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"noSuchFunction"_s));
+    EXPECT_TRUE(text.endsWith(u"broken.html"_s));
+}

@@ -102,6 +102,7 @@ HostedPage *TfrmQ8CMain::newHostedPage(QObject *parent)
 {
     auto *page = new HostedPage(m_profile, *m_router, parent);
     page->setNewWindowSource([this] { return pageForNewWindow(); });
+    connect(page, &HostedPage::scriptError, &m_controller, &MainController::reportScriptError);
     return page;
 }
 

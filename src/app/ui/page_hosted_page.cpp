@@ -25,6 +25,13 @@ void HostedPage::javaScriptAlert(const QUrl &securityOrigin, const QString &mess
         QWebEnginePage::javaScriptAlert(securityOrigin, message);
 }
 
+void HostedPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                          const QString &sourceId)
+{
+    if (level == ErrorMessageLevel)
+        emit scriptError(lineNumber, message, QUrl(sourceId), !m_quiet);
+}
+
 bool HostedPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     if (!isMainFrame)

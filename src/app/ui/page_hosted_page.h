@@ -30,11 +30,15 @@ signals:
     void alertShown(const QString &text);
     // Before the main frame goes to url.
     void mainFrameNavigation(const QUrl &url);
+    // A script of the page failed; shown tells whether a teacher sees the page.
+    void scriptError(int line, const QString &message, const QUrl &source, bool shown);
 
 protected:
     bool javaScriptPrompt(const QUrl &securityOrigin, const QString &message, const QString &defaultValue,
                           QString *result) override;
     void javaScriptAlert(const QUrl &securityOrigin, const QString &message) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                  const QString &sourceId) override;
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
 
