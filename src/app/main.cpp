@@ -199,6 +199,7 @@ int main(int argc, char **argv)
     SessionLauncher sessions(settings, systemClock, *dialogs, teacher, receiver.Get());
     controller.shutdownHooks.closeSessionWindow = [&sessions] { return sessions.close(); };
     signIn.setPortalBrowser(&window.portalBrowser());
+    signIn.setWaitWindow(&window);
     const auto signOut = controller.shutdownHooks.signOut;
     controller.shutdownHooks.signOut = [&window, signOut] {
         window.closeHostedWindows();

@@ -26,3 +26,24 @@ public:
     // Opens an http(s) address in the desktop's browser.
     virtual void openExternalUrl(const QString &url) = 0;
 };
+
+// Shows the wait window for as long as it lives; nothing without a window.
+class WaitWindowScope
+{
+public:
+    WaitWindowScope(PageWindows *windows, const QString &text) : m_windows(windows)
+    {
+        if (m_windows)
+            m_windows->showWaiting(text);
+    }
+    ~WaitWindowScope()
+    {
+        if (m_windows)
+            m_windows->hideWaiting();
+    }
+    WaitWindowScope(const WaitWindowScope &) = delete;
+    WaitWindowScope &operator=(const WaitWindowScope &) = delete;
+
+private:
+    PageWindows *m_windows;
+};

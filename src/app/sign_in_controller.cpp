@@ -2,6 +2,7 @@
 
 #include "app/app_error_handler.h"
 #include "app/app_state.h"
+#include "app/page_windows.h"
 #include "app/portal_access.h"
 #include "app/sign_in_context.h"
 #include "core/diagnostic_log.h"
@@ -79,6 +80,7 @@ SignInController::~SignInController()
 
 void SignInController::SignIn(const QString &password)
 {
+    const WaitWindowScope waiting(m_waitWindow, kSigningIn);
     AppState &state = m_services.state;
     TOracleSession &session = m_services.session;
     m_password = password;

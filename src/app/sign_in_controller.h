@@ -15,6 +15,7 @@ class AppErrorHandler;
 class Dialogs;
 class KeyboardState;
 class LocalSettings;
+class PageWindows;
 class PortalBrowser;
 class ServerClock;
 class TOracleSession;
@@ -42,6 +43,7 @@ public:
         "检测到此用户已登录系统，请确认不会由于两个客户端同时操作而造成冲突。\r\n已登录用户信息:\r\n\r\n");
     static inline const QString kDuplicateLoginTitle = QStringLiteral("重复登录确认");
     static inline const QString kTooManyFailures = QStringLiteral("尝试登录失败超过十次，系统将退出。");
+    static inline const QString kSigningIn = QStringLiteral("正在登录，请稍候...");
     static inline const QString kNotSignedIn = QStringLiteral("未登录系统不能执行此操作");
     static inline const QString kPortalPending =
         QStringLiteral("登录操作尚未完成，请稍候再执行。如果问题始终出现，请与技术人员联系。");
@@ -75,6 +77,8 @@ public:
     void setHeartbeatTiming(THeartBeatThread::Timing timing) { m_heartbeatTiming = timing; }
     // The main window's hidden browser, once it exists.
     void setPortalBrowser(PortalBrowser *browser) { m_portalBrowser = browser; }
+    // The main window, once it exists: its wait window shows while the teacher signs in.
+    void setWaitWindow(PageWindows *windows) { m_waitWindow = windows; }
 
     // Signs in with the name, password and logon database set on the session (the
     // password given here). Throws the teacher's text on failure.
@@ -124,6 +128,7 @@ private:
     OnlineChoice m_onlineChoice = OnlineChoice::Automatic;
     THeartBeatThread::Timing m_heartbeatTiming;
     PortalBrowser *m_portalBrowser = nullptr;
+    PageWindows *m_waitWindow = nullptr;
     QString m_password;
     QString m_nameToShow;
     QString m_skipMarker;

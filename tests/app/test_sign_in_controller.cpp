@@ -8,6 +8,7 @@
 #include "model/exam_answer_list.h"
 #include "model/exam_sheet.h"
 #include "model/exam_sheet_list.h"
+#include "page_command_recorders.h"
 #include "sign_in_fixture.h"
 
 #include <QDir>
@@ -85,10 +86,14 @@ TEST_F(SignInTest, OfflineFailuresShowTheirTextAndLogTheReason)
 {
     saveDataFile(stick(), u"teacher"_s, kPassword);
     m_signIn.setOnlineChoice(OnlineChoice::Offline);
+    RecordingWindows windows;
+    m_signIn.setWaitWindow(&windows);
 
     EXPECT_FALSE(m_signIn.SignInFromPage(u"teacher"_s, u"别的密码"_s));
     EXPECT_FALSE(m_signIn.SignInFromPage(u"nobody"_s, kPassword));
     EXPECT_EQ(m_dialogs.shown, (QStringList {SignInController::kWrongNameOrPassword, SignInController::kNoDataFile}));
+    const QStringList waitedOnce {u"show:"_s + SignInController::kSigningIn, u"hide"_s};
+    EXPECT_EQ(windows.waiting, waitedOnce + waitedOnce) << "the wait window goes whatever happens";
     EXPECT_TRUE(logged(u"teacher 从离线数据登录失败 - "_s + ProgramInfo::caption() + u"/密钥验证失败"_s));
     EXPECT_FALSE(m_state.SignedIn);
     EXPECT_EQ(m_signIn.teacherRecord(), nullptr);
