@@ -1,5 +1,6 @@
 #include "app/selection_menu_definition.h"
 
+#include "core/ini_text.h"
 #include "core/program_info.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -7,18 +8,17 @@ using namespace Qt::Literals::StringLiterals;
 SelectionMenuDefinition::SelectionMenuDefinition(const QString &text)
 {
     QHash<QString, QString> *section = nullptr;
-    for (QString line : text.split(u'\n')) {
-        line = line.trimmed();
-        if (line.startsWith(u'[') && line.contains(u']')) {
-            section = &m_sections[line.mid(1, line.indexOf(u']') - 1).trimmed().toLower()];
+    for (const QString &line : text.split(u'\n')) {
+        if (const std::optional<QString> name = IniText::sectionHeader(line)) {
+            section = &m_sections[name->toLower()];
             continue;
         }
-        const qsizetype equals = line.indexOf(u'=');
-        if (!section || equals <= 0 || line.startsWith(u';'))
+        const auto entry = IniText::entry(line);
+        if (!section || !entry)
             continue;
-        const QString key = line.left(equals).trimmed().toLower();
+        const QString key = entry->first.toLower();
         if (!section->contains(key))
-            section->insert(key, line.mid(equals + 1).trimmed());
+            section->insert(key, entry->second);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/text_ini_file.h"
 
 #include "core/gbk.h"
+#include "core/ini_text.h"
 #include "core/lectern_error.h"
 
 #include <QFile>
@@ -35,37 +36,24 @@ bool sameName(const QString &a, const QString &b)
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
-std::optional<QString> headerName(const QString &row)
-{
-    const QString trimmed = row.trimmed();
-    const qsizetype close = trimmed.indexOf(u']');
-    if (!trimmed.startsWith(u'[') || close < 0)
-        return std::nullopt;
-    return trimmed.mid(1, close - 1).trimmed();
-}
-
 Line parseLine(const QString &row)
 {
-    const qsizetype equals = row.indexOf(u'=');
-    if (equals < 0 || row.trimmed().startsWith(u';'))
-        return {{}, row};
-    const QString key = row.left(equals).trimmed();
-    if (key.isEmpty())
-        return {{}, row};
-    return {key, row.mid(equals + 1).trimmed()};
+    if (const auto entry = IniText::entry(row))
+        return {entry->first, entry->second};
+    return {{}, row};
 }
 
 Document parse(const QString &text)
 {
-    Document document{Section{{}, false, {}}};
+    Document document {Section {{}, false, {}}};
     QStringList rows = text.split(u'\n');
     if (rows.last().isEmpty())
         rows.removeLast(); // the end of the last line, not a line of its own
     for (QString &row : rows) {
         if (row.endsWith(u'\r'))
             row.chop(1);
-        if (const std::optional<QString> name = headerName(row))
-            document.append(Section{*name, true, {}});
+        if (const std::optional<QString> name = IniText::sectionHeader(row))
+            document.append(Section {*name, true, {}});
         else
             document.last().lines.append(parseLine(row));
     }
@@ -99,9 +87,9 @@ void save(const QString &path, const Document &document, bool ownerOnly)
 {
     const QByteArray bytes = Gbk::encode(serialise(document));
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly)
-        && (!ownerOnly || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        && file.write(bytes) == bytes.size() && file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         (!ownerOnly || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) &&
+                         file.write(bytes) == bytes.size() && file.commit();
     if (!written)
         throw LecternError(u"无法写入配置文件："_s + path);
 }
@@ -165,11 +153,11 @@ void TextIniFile::WriteString(const QString &section, const QString &key, const 
     Document document = load(FileName());
     Section *target = findSection(document, section);
     if (!target)
-        target = &document.emplaceBack(Section{section, true, {}});
+        target = &document.emplaceBack(Section {section, true, {}});
     if (Line *entry = findEntry(*target, key))
         entry->text = oneLine;
     else
-        target->lines.insert(insertPosition(*target), Line{key, oneLine});
+        target->lines.insert(insertPosition(*target), Line {key, oneLine});
     save(FileName(), document, m_ownerOnly);
 }
 
@@ -216,8 +204,8 @@ void TextIniFile::DeleteKey(const QString &section, const QString &key)
     qsizetype removed = 0;
     for (Section &candidate : document) {
         if (candidate.hasHeader && sameName(candidate.name, section))
-            removed += candidate.lines.removeIf(
-                [&](const Line &line) { return line.isEntry() && sameName(line.key, key); });
+            removed +=
+                candidate.lines.removeIf([&](const Line &line) { return line.isEntry() && sameName(line.key, key); });
     }
     if (removed > 0)
         save(FileName(), document, m_ownerOnly);
