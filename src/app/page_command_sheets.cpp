@@ -26,14 +26,6 @@ QString opened(const QString &refusal)
     return QString();
 }
 
-TQ8ExamSheet *findSheet(const TQ8ExamSheetList &sheets, int id)
-{
-    for (int i = 0; i < sheets.Count(); ++i)
-        if (sheets.Items(i)->Id == id)
-            return sheets.Items(i);
-    return nullptr;
-}
-
 // Held while the teacher's data file is rewritten, so that the background save waits.
 class DataFileTokenHold
 {
@@ -216,7 +208,7 @@ QString PageSheetCommands::deleteOfflineSheet(const PageCall &call)
     const int sheetId = PageValues::toInt(call.param2);
     if (!record || sheetId < 1)
         return QString();
-    TQ8ExamSheet *sheet = findSheet(record->Sheets(), sheetId);
+    TQ8ExamSheet *sheet = record->Sheets().FindById(sheetId);
     if (!sheet)
         return QString();
     if (sheet->HasPendingUpload())

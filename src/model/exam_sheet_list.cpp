@@ -53,6 +53,14 @@ TQ8ExamSheet *TQ8ExamSheetList::Add()
     return m_items.back().get();
 }
 
+TQ8ExamSheet *TQ8ExamSheetList::FindById(int id) const
+{
+    for (const auto &sheet : m_items)
+        if (sheet->Id == id)
+            return sheet.get();
+    return nullptr;
+}
+
 void TQ8ExamSheetList::Clear()
 {
     m_items.clear();

@@ -33,6 +33,8 @@ public:
     void Clear();
     int Count() const { return int(m_items.size()); }
     TQ8ExamSheet *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    // The first sheet with that id; null when there is none.
+    TQ8ExamSheet *FindById(int id) const;
     auto begin() const { return RecordIterator(m_items.begin()); }
     auto end() const { return RecordIterator(m_items.end()); }
 

@@ -61,7 +61,7 @@ ReportSource ReportSource::loadOnline(TOracleSession &session, int classId, int 
     auto owned = std::make_unique<Owned>();
     TQ8OraDBIniFile db(session);
     // The sheet's own activities are not needed: the report's comes by its id.
-    db.SkipSections = QStringList{TQ8ExamActivity::kDatabaseSection};
+    db.SkipSections = QStringList {TQ8ExamActivity::kDatabaseSection};
 
     db.OpenSection(u"Q8ExamSheet"_s, u"reports.sheet"_s, {u"sheetid"_s}, {sheetId});
     if (db.Eof())
@@ -81,7 +81,7 @@ ReportSource ReportSource::loadOnline(TOracleSession &session, int classId, int 
     if (owned->activity.SheetID != sheetId || owned->activity.ClassID != classId)
         throw LecternError(u"答题活动（id=%1）不属于所选的试卷和班级"_s.arg(activityId));
 
-    ReportRecords records{&owned->students, nullptr, &owned->activity, &owned->activity.Answers(), &owned->sheet};
+    ReportRecords records {&owned->students, nullptr, &owned->activity, &owned->activity.Answers(), &owned->sheet};
     ReportSource source(records, windowCaption(names), activityId);
     source.m_owned = std::move(owned);
     return source;
@@ -136,12 +136,7 @@ QString onlineMenuDefinition()
 
 std::optional<ReportSource> chooseOfflineActivity(const TQ8User &user, int sheetId, SelectionMenu &menu)
 {
-    const TQ8ExamSheet *sheet = nullptr;
-    for (const TQ8ExamSheet &candidate : user.Sheets())
-        if (candidate.Id == sheetId) {
-            sheet = &candidate;
-            break;
-        }
+    const TQ8ExamSheet *sheet = user.Sheets().FindById(sheetId);
     if (!sheet || !menu.choose(offlineMenuDefinition(*sheet)))
         return std::nullopt;
     bool ok = false;
@@ -150,7 +145,7 @@ std::optional<ReportSource> chooseOfflineActivity(const TQ8User &user, int sheet
         return std::nullopt;
     const TQ8ExamActivity &activity = *sheet->Activities.Items(index);
     // Offline the report shows no groups: the class is not handed over.
-    ReportRecords records{&activity.ExamClass().Students, nullptr, &activity, &activity.Answers(), sheet};
+    ReportRecords records {&activity.ExamClass().Students, nullptr, &activity, &activity.Answers(), sheet};
     return ReportSource(records, windowCaption({}), activity.Id);
 }
 
@@ -162,7 +157,7 @@ std::optional<OnlineChoice> chooseOnlineActivity(TOracleSession &session, Select
     ReportSource source = ReportSource::loadOnline(session, menu.selectedValue(kClassLevel).toInt(),
                                                    menu.selectedValue(kSheetLevel).toInt(),
                                                    menu.selectedValue(kActivityLevel).toInt(), names);
-    return OnlineChoice{std::move(source), menu.selectedValue(kPreviousActivity).toInt()};
+    return OnlineChoice {std::move(source), menu.selectedValue(kPreviousActivity).toInt()};
 }
 
 } // namespace ReportEntry

@@ -11,18 +11,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-TQ8ExamSheet *sheetOf(TQ8User &record, int sheetId)
-{
-    for (TQ8ExamSheet &sheet : record.Sheets())
-        if (sheet.Id == sheetId)
-            return &sheet;
-    return nullptr;
-}
-
-} // namespace
-
 QString PageSessionOpener::openSheet(const SheetOpening &opening)
 {
     TQ8User *record = m_services.teacherRecord();
@@ -31,7 +19,7 @@ QString PageSessionOpener::openSheet(const SheetOpening &opening)
     if (m_services.launcher.isOpen())
         return u"课堂互动正在进行，请先结束当前的互动。"_s;
 
-    CommandLine::SessionRequest request{opening.classId, opening.sheetId, opening.mode == 1};
+    CommandLine::SessionRequest request {opening.classId, opening.sheetId, opening.mode == 1};
     if (opening.sheetId <= 0) {
         const bool online = m_services.signedInOnline();
         const auto choice = SessionMenus::chooseWhatToRun(m_services.menu, online ? nullptr : record);
@@ -46,7 +34,7 @@ QString PageSessionOpener::openSheet(const SheetOpening &opening)
             request.sheetId = choice->offline.sheet->Id;
         }
     } else if (opening.classId <= 0) {
-        TQ8ExamSheet *sheet = sheetOf(*record, opening.sheetId);
+        TQ8ExamSheet *sheet = record->Sheets().FindById(opening.sheetId);
         if (!sheet)
             return u"没有找到试卷 %1"_s.arg(opening.sheetId);
         const auto chosen = SessionMenus::chooseClassForSheet(m_services.menu, m_services.dialogs, *record, *sheet,

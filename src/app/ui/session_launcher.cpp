@@ -15,7 +15,11 @@ using namespace Qt::Literals::StringLiterals;
 
 SessionLauncher::SessionLauncher(LocalSettings &settings, const Clock &clock, Dialogs &dialogs,
                                  const SignedInTeacher &teacher, TQ8DevIntf *receiver)
-    : m_settings(settings), m_clock(clock), m_dialogs(dialogs), m_receiver(receiver), m_network(settings.session, teacher)
+    : m_settings(settings),
+      m_clock(clock),
+      m_dialogs(dialogs),
+      m_receiver(receiver),
+      m_network(settings.session, teacher)
 {
 }
 
@@ -30,25 +34,22 @@ QString SessionLauncher::open(const CommandLine::SessionRequest &request, TQ8Use
     for (int i = 0; i < record.CoursePlans().Count(); ++i)
         if (record.CoursePlans().Items(i)->TeachClass().Id == request.classId)
             schoolClass = &record.CoursePlans().Items(i)->TeachClass();
-    TQ8ExamSheet *sheet = nullptr;
-    for (TQ8ExamSheet &candidate : record.Sheets())
-        if (candidate.Id == request.sheetId)
-            sheet = &candidate;
+    TQ8ExamSheet *sheet = record.Sheets().FindById(request.sheetId);
     if (!schoolClass || !sheet)
         return u"没有找到班级 %1 或试卷 %2"_s.arg(request.classId).arg(request.sheetId);
 
     m_results = std::make_unique<DataFileResults>(record, QString());
-    const SessionServices services{.settings = m_settings,
-                                   .clock = m_clock,
-                                   .dialogs = m_dialogs,
-                                   .activityRunning = m_running,
-                                   .results = *m_results,
-                                   .receiver = m_receiver,
-                                   .network = &m_network,
-                                   .mainWindow = m_eventTarget ? m_eventTarget : mainWindow,
-                                   .menu = m_menu};
-    m_window = new TfrmQ8CRun(std::make_unique<SessionController>(
-        services, *sheet, *schoolClass, request.test ? RunKind::Test : RunKind::Interactive));
+    const SessionServices services {.settings = m_settings,
+                                    .clock = m_clock,
+                                    .dialogs = m_dialogs,
+                                    .activityRunning = m_running,
+                                    .results = *m_results,
+                                    .receiver = m_receiver,
+                                    .network = &m_network,
+                                    .mainWindow = m_eventTarget ? m_eventTarget : mainWindow,
+                                    .menu = m_menu};
+    m_window = new TfrmQ8CRun(std::make_unique<SessionController>(services, *sheet, *schoolClass,
+                                                                  request.test ? RunKind::Test : RunKind::Interactive));
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     m_window->show();
     return {};
