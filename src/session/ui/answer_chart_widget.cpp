@@ -32,9 +32,11 @@ int tickStep(int top)
 
 } // namespace
 
-AnswerChartWidget::AnswerChartWidget(QWidget *parent) : QChartView(parent)
+// The view is built around our chart: a view made without one makes a chart of its own,
+// which setChart would then drop from the scene without deleting it.
+AnswerChartWidget::AnswerChartWidget(QWidget *parent) : QChartView(new QChart, parent)
 {
-    auto *chart = new QChart;
+    QChart *chart = this->chart();
     chart->legend()->hide();
     chart->setMargins(QMargins(8, 8, 8, 8));
     chart->setBackgroundRoundness(0);
@@ -56,7 +58,6 @@ AnswerChartWidget::AnswerChartWidget(QWidget *parent) : QChartView(parent)
     chart->addAxis(m_values, Qt::AlignLeft);
     m_series->attachAxis(m_categories);
     m_series->attachAxis(m_values);
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setMinimumSize(320, 240);
     connect(chart, &QChart::plotAreaChanged, this, &AnswerChartWidget::placeMarks);
