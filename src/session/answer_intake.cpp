@@ -11,6 +11,7 @@
 #include "model/exam_question.h"
 #include "model/exam_sheet.h"
 #include "model/student_info.h"
+#include "model/student_info_list.h"
 #include "session/reading_queue.h"
 #include "session/session_controller.h"
 
@@ -74,22 +75,22 @@ void AnswerIntake::ProcessReading(const TQ8ReadData &reading)
     const bool refused = !rollCall && RefusedSingle(m_session.Acceptance(), tags);
     int pod = -1;
     TQ8CStudentInfo *student = studentOf(reading.podText, pod);
-    if (pod == 0) {
+    if (pod == 0 && rollCall && reading.fromReceiver)
+        student = RollCall::teacherEntry(m_session.Class().Students); // a stand-alone roll call tests the remote too
+    if (pod == 0 && !student) {
         remoteKey(reading, false);
         return;
-    }
-    if (rollCall) {
-        if (tags.data == u"H"_s)
-            tags.data = u"Re"_s;
-        else if (tags.data.isEmpty())
-            tags.data = u"Ok"_s;
-    } else if (tags.data.isEmpty() && m_session.QuestionLimit() == SessionLimits::kNoLimit) {
-        tags.data = u"Ok"_s;
     }
     if (!student) {
         notAStudent(reading, pod);
         return;
     }
+    if (rollCall) {
+        takeRollCallReading(reading, tags.data, *student);
+        return;
+    }
+    if (tags.data.isEmpty() && m_session.QuestionLimit() == SessionLimits::kNoLimit)
+        tags.data = u"Ok"_s;
     student->Responded = true;
     if (refused || tags.comment) {
         // A comment belongs to the comment window, not to the answers.
@@ -110,8 +111,8 @@ void AnswerIntake::ProcessReading(const TQ8ReadData &reading)
     else
         student->Status = m_session.Elapsed() > m_session.QuestionLimit() ? 3 : 2;
     const TQ8ExamQuestion *question = m_session.CurrentQuestion();
-    if (!rollCall && question && m_session.QuestionLimit() != SessionLimits::kNoLimit) {
-        record(reading, *student, *question);
+    if (question && m_session.QuestionLimit() != SessionLimits::kNoLimit) {
+        record(reading, *student, *question, AnswerSeconds(student->Id));
         m_session.countAnswer(question->Id);
     }
     redraw(*student);
@@ -167,7 +168,7 @@ void AnswerIntake::ProcessReadingBatch(const TQ8ReadData &reading)
             ++m_presses[student->Id];
             student->Answer = tags.data;
             student->Status = m_session.Elapsed() > m_session.QuestionLimit() ? 3 : 2;
-            record(reading, *student, question);
+            record(reading, *student, question, 0);
             m_session.countAnswer(question.Id);
             student->AnswerCount = activity.Answers().AnsweredCount(student->Id);
             if (!collecting)
@@ -195,7 +196,20 @@ void AnswerIntake::stepProgress(TQ8CStudentInfo &student, int step) const
     student.QuestionPos = position;
 }
 
-void AnswerIntake::record(const TQ8ReadData &reading, const TQ8CStudentInfo &student, const TQ8ExamQuestion &question)
+void AnswerIntake::takeRollCallReading(const TQ8ReadData &reading, const QString &data, TQ8CStudentInfo &student)
+{
+    RollCall &rollCall = m_session.m_rollCall;
+    // A terminal's reading without data is its logon or its poll: present, but no key.
+    if (!reading.fromReceiver && data.isEmpty())
+        rollCall.recordLogon(student);
+    else
+        rollCall.recordPress(student, data, reading.retryByte, m_session.Services().clock.now().toMSecsSinceEpoch(),
+                             reading.fromReceiver);
+    redraw(student);
+}
+
+void AnswerIntake::record(const TQ8ReadData &reading, const TQ8CStudentInfo &student, const TQ8ExamQuestion &question,
+                          int seconds)
 {
     TQ8ExamActivity &activity = m_session.Activity();
     TQ8ExamAnswer &answer = *activity.Answers().FindOrAdd(activity.Id, question.Id, student.Id);
@@ -203,6 +217,7 @@ void AnswerIntake::record(const TQ8ReadData &reading, const TQ8CStudentInfo &stu
              u" qid="_s + QString::number(question.Id) + u" stuId="_s + QString::number(student.Id) + u" data="_s +
              logged(reading.dataText));
     answer.Answer = student.Answer;
+    m_secondsLog.record(question.Id, student.Id, seconds);
     answer.IsRight = IsRightAnswer(answer.Answer, question.Answer);
     answer.Score = answer.IsRight ? ScoreOfRightAnswer(question.Score, m_session.Sheet().QuesScore) : 0;
     if (reading.fromReceiver)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/answer_rules.h"
+#include "session/shown_answers.h"
 
 #include <QHash>
 #include <QString>
@@ -45,6 +46,8 @@ public:
     int Presses(int studentId) const { return m_presses.value(studentId); }
     // Seconds into the question of the student's first answer to it.
     int AnswerSeconds(int studentId) const { return m_answerSeconds.value(studentId); }
+    // The seconds of every answer recorded in this session, by question and student.
+    const AnswerSecondsLog &SecondsLog() const { return m_secondsLog; }
 
 private:
     // The student a reading names: by pod number, or by Id for terminals without a pod.
@@ -52,7 +55,10 @@ private:
     void notAStudent(const TQ8ReadData &reading, int pod);
     void remoteKey(const TQ8ReadData &reading, bool batch);
     void receiverStatus(const QString &data);
-    void record(const TQ8ReadData &reading, const TQ8CStudentInfo &student, const TQ8ExamQuestion &question);
+    // A press or a terminal's sign of life during roll call.
+    void takeRollCallReading(const TQ8ReadData &reading, const QString &data, TQ8CStudentInfo &student);
+    void record(const TQ8ReadData &reading, const TQ8CStudentInfo &student, const TQ8ExamQuestion &question,
+                int seconds);
     void stepProgress(TQ8CStudentInfo &student, int step) const;
     void redraw(const TQ8CStudentInfo &student);
 
@@ -60,6 +66,7 @@ private:
     RemoteKeyTarget &m_keys;
     QHash<int, int> m_presses;       // by student id, of the current question (batch: of the run)
     QHash<int, int> m_answerSeconds; // by student id, of the current question
+    AnswerSecondsLog m_secondsLog;
     QString m_duplicateWarning;
     bool m_duplicateShown = false;
 };

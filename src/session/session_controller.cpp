@@ -17,9 +17,13 @@
 #include "model/exam_sheet.h"
 #include "model/question_type.h"
 #include "model/student_info.h"
+#include "session/answer_statistics.h"
+#include "session/question_count_text.h"
+#include "session/question_error_order.h"
 #include "session/results_store.h"
 #include "session/session_event.h"
 #include "session/session_menus.h"
+#include "session/shown_answers.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -117,27 +121,19 @@ AcceptanceState SessionController::Acceptance() const
 
 QString SessionController::StatusLine() const
 {
-    const int students = Class().Students.Count();
-    const int present = PresentCount();
-    switch (m_view) {
-    case SessionView::Question:
-    case SessionView::FullContent:
-        return u"第%1/%2题    已答%3/%4人    在线%5人"_s.arg(m_questionIndex + 1)
-            .arg(m_sheet.Questions.Count())
-            .arg(AnsweredCount())
-            .arg(students)
-            .arg(present);
-    case SessionView::TestOverview:
-        return u"共%1题    已收到%2个答案    在线%3/%4人"_s.arg(m_sheet.Questions.Count())
-            .arg(m_answersReceived)
-            .arg(present)
-            .arg(students);
-    case SessionView::RollCall:
-        return u"连线人数: %1/%2人"_s.arg(present).arg(students);
-    case SessionView::StartPage:
-        break;
-    }
-    return u"%1    学生%2人    在线%3人"_s.arg(Class().ClassName).arg(students).arg(present);
+    const TQ8CStudentInfoList &students = Class().Students;
+    const int count = m_sheet.Questions.Count();
+    if (m_view == SessionView::RollCall)
+        return RollCall::statusLine(students);
+    if (m_view == SessionView::TestOverview)
+        return QuestionCountText::testOverview(
+            count, QuestionCountText::completedCount(students, m_activity->Answers(), count), students.Count(),
+            m_sheet.HasMultiCharAnswers(), m_collectPaperNo);
+    const TQ8ExamQuestion *question = CurrentQuestion();
+    if (!question)
+        return QuestionCountText::noQuestion(count);
+    return QuestionCountText::oneQuestion(m_questionIndex + 1, *question, count,
+                                          m_sortedByErrorRate ? std::optional(question->ErrorRate) : std::nullopt);
 }
 
 int SessionController::AnsweredCount() const
@@ -230,7 +226,7 @@ void SessionController::Pause()
 bool SessionController::Stop()
 {
     if (m_view == SessionView::RollCall)
-        WriteLog(u"点名完成，在线人数："_s + QString::number(PresentCount()));
+        WriteLog(RollCall::leaveLog(Class().Students));
     if (m_exitAfterStop || (m_runState == RunState::Stopped && m_view != SessionView::RollCall)) {
         emit closeRequested();
         return true;
@@ -273,8 +269,9 @@ void SessionController::Next()
     if (m_view == SessionView::RollCall || m_sheet.Questions.Count() == 0)
         return;
     if (m_view == SessionView::StartPage && m_runState == RunState::Stopped && m_answersReceived > 0) {
-        if (m_services.dialogs.confirm(kTitle, u"是否先讲解错误率较高的题目？"_s))
-            m_sheet.Questions.SortByErrorRate();
+        m_sortedByErrorRate = m_services.dialogs.confirm(kTitle, QuestionErrorOrder::kAskExplainWorstFirst);
+        if (m_sortedByErrorRate)
+            QuestionErrorOrder::SortByErrorRate(m_sheet.Questions, m_activity->Answers(), m_activity->Id);
         else
             m_sheet.Questions.RestoreOrder();
     }
@@ -352,6 +349,61 @@ void SessionController::CollectPaperNumber()
 void SessionController::SetAnswerShown(bool shown)
 {
     m_answerShown = shown;
+    m_resultsShown = shown;
+    emit changed();
+    emit countdownChanged();
+}
+
+void SessionController::ToggleAnswer()
+{
+    if (m_view == SessionView::RollCall) {
+        Stop();
+        return;
+    }
+    if (m_answerShown && m_resultsShown) {
+        SetAnswerShown(false);
+        return;
+    }
+    const TQ8ExamQuestion *question = CurrentQuestion();
+    if (m_view != SessionView::Question || !question || !AnswerStatistics::showsResults(question->QuestionType))
+        return;
+    if (m_runState != RunState::Stopped && m_questionLimit != SessionLimits::kNoLimit && m_elapsed < m_questionLimit) {
+        if (!m_services.dialogs.confirm(kTitle, u"显示答案后当前题目将不再接受学生提交答案。确定要显示答案吗？"_s))
+            return;
+        m_elapsed = m_questionLimit;
+    }
+    SetAnswerShown(true);
+}
+
+void SessionController::ToggleResults()
+{
+    if (m_view == SessionView::StartPage) {
+        EnterRollCall();
+        return;
+    }
+    if (m_view == SessionView::RollCall)
+        return;
+    m_resultsShown = !m_resultsShown;
+    m_answerShown = false;
+    emit changed();
+    emit countdownChanged();
+}
+
+void SessionController::EnterRollCall()
+{
+    if (m_runState != RunState::Stopped || m_view == SessionView::RollCall)
+        return;
+    m_answerShown = false;
+    m_resultsShown = false;
+    m_sheet.Questions.SetCurrent(nullptr);
+    m_view = SessionView::RollCall;
+    m_questionLimit = SessionLimits::kNoLimit;
+    m_elapsed = 0;
+    m_intake.ResetQuestion();
+    m_rollCall.enter(Class().Students);
+    configureDevices();
+    sendQuestionSetup();
+    WriteLog(RollCall::kEnterLog);
     emit changed();
     emit countdownChanged();
 }
@@ -499,7 +551,8 @@ void SessionController::countSecond()
 {
     if (!m_windowActive)
         return;
-    if (m_runState == RunState::Running && m_view != SessionView::RollCall) {
+    // While the answer is shown the question is closed and the class listens: time stands.
+    if (m_runState == RunState::Running && m_view != SessionView::RollCall && !m_answerShown) {
         ++m_elapsed;
         const TQ8ExamQuestion *question = CurrentQuestion();
         const bool overview = m_view == SessionView::TestOverview;
@@ -588,16 +641,8 @@ void SessionController::countAnswer(int questionId)
 
 void SessionController::restoreShownAnswers()
 {
-    const TQ8ExamQuestion *question = CurrentQuestion();
-    for (TQ8CStudentInfo &student : Class().Students) {
-        const TQ8ExamAnswer *answer =
-            question ? m_activity->Answers().Find(m_activity->Id, question->Id, student.Id) : nullptr;
-        student.Answer = answer ? answer->Answer : QString();
-        if (answer && !answer->Answer.isEmpty())
-            student.Status = 2;
-        else
-            student.Status = student.Responded ? 1 : 0;
-    }
+    RestoreShownAnswers(Class().Students, m_activity->Answers(), m_activity->Id, CurrentQuestion(), m_sheet.DefTimeLimit,
+                        m_intake.SecondsLog());
 }
 
 // --- devices -----------------------------------------------------------------------------
@@ -725,6 +770,13 @@ bool SessionController::questionSetupOf(QuestionSetup &setup)
         }
         return true;
     }
+    if (m_view == SessionView::RollCall) {
+        // Every key of every pod is reported, as for a question that takes several letters.
+        setup.number = std::min(m_questionIndex + 1, kMaxQuestionNumber);
+        setup.mode = QuestionSetup::kSeveralLetters;
+        setup.openCount = 0;
+        return true;
+    }
     const TQ8ExamQuestion *question = CurrentQuestion();
     if (!question)
         return false;
@@ -755,7 +807,8 @@ void SessionController::sendQuestionSetup()
                 u"发送题目设置指令失败，可能导致无法正确收到回复，请切换题目重试。错误信息: "_s + receiver->LastMessage,
                 Dialogs::Icon::Error);
     }
-    if (m_services.network && m_services.network->IsActive())
+    // The terminals have nothing to answer in roll call: their logon is their sign of life.
+    if (m_services.network && m_services.network->IsActive() && m_view != SessionView::RollCall)
         m_services.network->Write(report);
 }
 

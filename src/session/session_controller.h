@@ -3,6 +3,7 @@
 #include "session/activity_running_flag.h"
 #include "session/answer_intake.h"
 #include "session/reading_queue.h"
+#include "session/roll_call.h"
 #include "session/session_state.h"
 #include "session/start_page_text.h"
 
@@ -83,6 +84,15 @@ public:
     // session stops and waits on the start page for the collection.
     void CollectPaperNumber();
     void SetAnswerShown(bool shown);
+    // The teacher's answer button: shows the key of a choice question with the results
+    // (closing the question for answers, after asking, while its time runs), or hides both.
+    // In roll call it stops the roll call.
+    void ToggleAnswer();
+    // The statistics button: on the start page it starts a roll call, elsewhere it shows or
+    // hides the results (hiding the answer with them).
+    void ToggleResults();
+    // Roll call: only while nothing runs; Stop leaves it.
+    void EnterRollCall();
     // Asks what closing asks and releases the devices; false keeps the window open.
     bool RequestClose();
     // Only time in the session window counts, and only then readings are taken.
@@ -111,6 +121,10 @@ public:
     bool GroupMode() const { return m_groupMode; }
     int DevActiveID() const { return m_devActiveId; }
     bool AnswerShown() const { return m_answerShown; }
+    // The result panel (the distribution chart) is on screen.
+    bool ResultsShown() const { return m_resultsShown; }
+    bool SortedByErrorRate() const { return m_sortedByErrorRate; }
+    const RollCall &RollCallState() const { return m_rollCall; }
     bool ExitAfterStop() const { return m_exitAfterStop; }
     bool WindowActive() const { return m_windowActive; }
     int CollectPaperNo() const { return m_collectPaperNo; }
@@ -120,7 +134,8 @@ public:
     QString StartPageText() const { return m_startPageText; }
     // What the start page and the welcome screen show.
     StartPageFacts StartFacts() const;
-    // The window's status line: where the session stands and how many answered.
+    // The window's status line: which question of how many, or in the test overview how
+    // many students are done, in roll call how many are online.
     QString StatusLine() const;
     // Students who answered the question on screen, and who have shown a sign of life.
     int AnsweredCount() const;
@@ -194,6 +209,8 @@ private:
     int m_devActiveId = 0;
     int m_collectPaperNo = 0;
     bool m_answerShown = false;
+    bool m_resultsShown = false;
+    bool m_sortedByErrorRate = false;
     bool m_exitAfterStop = false;
     bool m_windowActive = true;
     bool m_reopenReceiver = false;
@@ -203,6 +220,7 @@ private:
     QHash<int, int> m_questionAnswerCounts;
     QString m_startPageText;
     QString m_deviceLine;
+    RollCall m_rollCall;
     AnswerIntake m_intake {*this, *this};
     ReadingQueue m_queue;
     std::atomic<bool> m_drainPosted = false;

@@ -447,3 +447,119 @@ TEST(ReadingQueue, CapsWhatOneReadingAndTheQueueMayHold)
     EXPECT_FALSE(queue.push({.podText = u"2"_s, .dataText = u"A"_s}));
     EXPECT_EQ(queue.size(), 0u);
 }
+
+TEST_F(SessionControllerTest, RollCallTestsThePodsKeypadsAndCountsTabletsOnline)
+{
+    makeLesson(kThreeQuestions, 4);
+    m_class.Students.Items(3)->PodNo = 0; // a tablet
+    SessionController &session = open();
+    session.EnterRollCall();
+    ASSERT_EQ(session.View(), SessionView::RollCall);
+    EXPECT_EQ(lastSetup(), QByteArray::fromHex("00b1010101000000 00")) << "every key of every pod is reported";
+    EXPECT_EQ(session.StatusLine(), u"连线人数: 0/4人"_s);
+
+    for (const QString &keys : {u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"F"_s, u""_s, u"H"_s})
+        press(1, keys, 0, 2);
+    press(2, u"AB"_s, 0, 0);
+    const QString tablet = u"id:%1"_s.arg(kFirstStudentId + 4);
+    terminal(tablet, {}); // its logon
+    const TQ8CStudentInfoList &students = session.Class().Students;
+    EXPECT_EQ(students.Items(0)->TestResult, 9) << "every key, but two retries a press";
+    EXPECT_EQ(students.Items(0)->Answer, u"Re"_s);
+    EXPECT_EQ(students.Items(1)->TestResult, 2);
+    EXPECT_EQ(students.Items(1)->Status, 2);
+    EXPECT_EQ(students.Items(3)->Status, 1) << "a logon is a sign of life, not a press";
+    EXPECT_EQ(students.Items(3)->TestKeyCount, 0);
+    EXPECT_EQ(session.StatusLine(), u"连线人数: 3/4人"_s);
+    EXPECT_EQ(session.Activity().Answers().Count(), 0) << "roll call records no answers";
+
+    session.Start();
+    EXPECT_EQ(session.State(), RunState::Stopped) << "nothing starts during roll call";
+    press(0, u"H"_s); // the teacher's remote stops the roll call
+    EXPECT_EQ(session.View(), SessionView::StartPage);
+    EXPECT_TRUE(m_dialogs.asked.isEmpty());
+
+    session.Start();
+    session.EnterRollCall();
+    EXPECT_EQ(session.View(), SessionView::Question) << "no roll call while an activity runs";
+}
+
+TEST_F(SessionControllerTest, ALateAnswerShowsLateAgainWhenItsQuestionComesBack)
+{
+    makeLesson(kThreeQuestions);
+    m_settings.session.timeoutAction = 1;
+    SessionController &session = open();
+    session.Start();
+    pass(1);
+    press(1, u"C"_s);
+    pass(10);
+    press(2, u"C"_s);
+    ASSERT_EQ(student(2).Status, 3);
+    session.Next();
+    EXPECT_EQ(student(2).Status, 1);
+    EXPECT_EQ(student(2).Answer, QString());
+    ASSERT_TRUE(session.Stop());
+    session.Start(); // on the first question again
+    ASSERT_EQ(session.QuestionIndex(), 0);
+    EXPECT_EQ(student(1).Status, 2);
+    EXPECT_EQ(student(2).Status, 3) << "the seconds of the answer outlast the question";
+    EXPECT_EQ(student(2).Answer, u"C"_s);
+}
+
+TEST_F(SessionControllerTest, ShowingTheAnswerClosesTheQuestionAfterAsking)
+{
+    makeLesson({{QuestionType::Single, u"C"_s}, {QuestionType::Subjective, u""_s}});
+    m_settings.session.timeoutAction = 2;
+    SessionController &session = open();
+    session.Start();
+    pass(2);
+    m_dialogs.confirmAnswer = false;
+    session.ToggleAnswer();
+    EXPECT_EQ(m_dialogs.asked, QStringList {u"显示答案后当前题目将不再接受学生提交答案。确定要显示答案吗？"_s});
+    EXPECT_FALSE(session.AnswerShown());
+
+    m_dialogs.confirmAnswer = true;
+    session.ToggleAnswer();
+    EXPECT_TRUE(session.AnswerShown());
+    EXPECT_TRUE(session.ResultsShown());
+    EXPECT_EQ(session.Elapsed(), session.QuestionLimit());
+    pass(30);
+    EXPECT_EQ(session.QuestionIndex(), 0) << "time stands while the answer is shown";
+    press(1, u"C"_s);
+    EXPECT_EQ(answerOf(1, 101), nullptr);
+
+    session.ToggleAnswer();
+    EXPECT_FALSE(session.AnswerShown());
+    EXPECT_FALSE(session.ResultsShown());
+    session.ToggleResults();
+    EXPECT_TRUE(session.ResultsShown());
+    EXPECT_FALSE(session.AnswerShown());
+
+    session.Next();
+    session.ToggleAnswer();
+    EXPECT_FALSE(session.AnswerShown()) << "an essay question has no key to show";
+}
+
+TEST_F(SessionControllerTest, TheStatusLineTellsThePositionAndTheErrorRateOrder)
+{
+    makeLesson(kThreeQuestions, 2);
+    SessionController &session = open();
+    EXPECT_EQ(session.StatusLine(), u"目前第?题 共有3题"_s);
+    session.Start();
+    EXPECT_EQ(session.StatusLine(), u"目前第1题 共有3题"_s);
+    session.Next();
+    EXPECT_EQ(session.StatusLine(), u"目前第2题[多选] 共有3题"_s);
+    pass(1);
+    press(1, u"AC"_s);
+    press(2, u"AD"_s);
+    session.Next();
+    pass(1);
+    press(1, u"A"_s);
+    ASSERT_TRUE(session.Stop());
+
+    // Question 2 was answered wrong by all, question 3 right: 2 comes first.
+    session.Next();
+    EXPECT_EQ(m_dialogs.asked.last(), u"是否先讲解错误率较高的题目？"_s);
+    session.GoTo(0);
+    EXPECT_EQ(session.StatusLine(), u"目前第1(2)题[多选] 错误率100% 共有3题"_s);
+}
