@@ -7,11 +7,19 @@
 #include "model/exam_question.h"
 #include "model/exam_sheet.h"
 #include "model/question_type.h"
+#include "model/student_info.h"
+#include "model/student_info_list.h"
+#include "session/answer_detail.h"
+#include "session/answer_statistics.h"
 #include "session/countdown_text.h"
 #include "session/session_controller.h"
 #include "session/start_page_text.h"
 #include "session/student_cell.h"
+#include "session/student_grid_layout.h"
+#include "session/ui/answer_chart_widget.h"
+#include "session/ui/answer_detail_panel.h"
 #include "session/ui/projector_style.h"
+#include "session/ui/roll_call_view.h"
 #include "session/ui/run_welcome.h"
 #include "session/ui/student_grid_widget.h"
 
@@ -40,7 +48,8 @@ constexpr int kStatusPixels = 22;
 constexpr int kButtonPixels = 18;
 constexpr int kMinimumPixels = 12;
 
-enum Page { StartPage, QuestionPage };
+enum Page { StartPage, QuestionPage, RollCallPage };
+enum QuestionArea { QuestionText, QuestionDetail };
 
 QFont fontOf(int designPixels, double scale, bool bold = false)
 {
@@ -68,7 +77,11 @@ TfrmQ8CRun::TfrmQ8CRun(std::unique_ptr<SessionController> controller, QWidget *p
     actPrev = addSessionAction(u"上一题"_s, Qt::Key_Left, &TfrmQ8CRun::previous);
     actNext = addSessionAction(u"下一题"_s, Qt::Key_Right, &TfrmQ8CRun::next);
     actShowAnswer = addSessionAction(u"答案"_s, {}, &TfrmQ8CRun::toggleAnswer);
+    actShowChart = addSessionAction(u"统计答题情况"_s, {}, &TfrmQ8CRun::toggleResults);
+    actDetail = addSessionAction(u"明细"_s, {}, &TfrmQ8CRun::toggleDetail);
+    actDetail->setCheckable(true);
     actGoTo = addSessionAction(u"选择题号"_s, QKeySequence(Qt::CTRL | Qt::Key_G), &TfrmQ8CRun::goTo);
+    actCheckin = addSessionAction(u"点名"_s, {}, &TfrmQ8CRun::checkin);
     actFullScreen = addSessionAction(u"全屏"_s, Qt::Key_F11, &TfrmQ8CRun::toggleFullScreen);
     actMinimize = addSessionAction(u"最小化"_s, Qt::Key_F2, &TfrmQ8CRun::minimize);
     actExit = addSessionAction(u"退出"_s, {}, &TfrmQ8CRun::exit);
@@ -76,9 +89,20 @@ TfrmQ8CRun::TfrmQ8CRun(std::unique_ptr<SessionController> controller, QWidget *p
     actPodAnwserCollect->setVisible(m_controller->Kind() == RunKind::Test);
     buildLayout();
 
+    m_releaseTerminal = new QAction(u"解除终端绑定"_s, this);
+    connect(m_releaseTerminal, &QAction::triggered, this,
+            [this] { m_controller->ReleaseTerminal(m_releaseTerminal->data().toInt()); });
+
+    m_pendingRefresh.setSingleShot(true);
+    m_pendingRefresh.setInterval(0);
+    connect(&m_pendingRefresh, &QTimer::timeout, this, &TfrmQ8CRun::refresh);
+    m_pageTurn.setInterval(StudentGridLayout::kPageRotationMs);
+    connect(&m_pageTurn, &QTimer::timeout, this, &TfrmQ8CRun::turnPage);
+    m_pageTurn.start();
+
     SessionController &session = *m_controller;
     connect(&session, &SessionController::changed, this, &TfrmQ8CRun::refresh);
-    connect(&session, &SessionController::studentChanged, this, &TfrmQ8CRun::refresh);
+    connect(&session, &SessionController::studentChanged, &m_pendingRefresh, qOverload<>(&QTimer::start));
     connect(&session, &SessionController::countdownChanged, this, &TfrmQ8CRun::refreshCountdown);
     connect(&session, &SessionController::closeRequested, this, &QWidget::close);
     setWindowState(windowState() | Qt::WindowFullScreen);
@@ -133,31 +157,51 @@ void TfrmQ8CRun::buildLayout()
     // The welcome screen takes the start page's place in the same cell.
     const QString programFolder = QCoreApplication::applicationDirPath() + u'/';
     m_welcome = new TfrmQ8CRunWelcome(
-        {.start = actStart, .checkin = nullptr, .settings = nullptr, .exit = actExit},
+        {.start = actStart, .checkin = actCheckin, .settings = nullptr, .exit = actExit},
         WelcomePictures::find(programFolder, m_controller->Services().settings.session.defBackImageFile), startPage);
     startLayout->addWidget(m_welcome, 0, 0);
     m_pages->insertWidget(StartPage, startPage);
 
     auto *questionPage = new QWidget(m_pages);
     auto *questionLayout = new QVBoxLayout(questionPage);
-    m_content = new QLabel(questionPage);
+    m_questionArea = new QStackedWidget(questionPage);
+    m_content = new QLabel(m_questionArea);
     m_content->setWordWrap(true);
     m_content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_content->setTextFormat(Qt::PlainText);
-    questionLayout->addWidget(m_content, 2);
+    m_questionArea->insertWidget(QuestionText, m_content);
+    m_detail = new AnswerDetailPanel(m_questionArea);
+    m_questionArea->insertWidget(QuestionDetail, m_detail);
+    questionLayout->addWidget(m_questionArea, 2);
     m_answerCount = new QLabel(questionPage);
+    m_answerCount->setObjectName(u"answerCount"_s);
     m_answerCount->setAlignment(Qt::AlignCenter);
     questionLayout->addWidget(m_answerCount);
     auto *results = new QHBoxLayout;
     m_grid = new StudentGridWidget(questionPage);
     m_grid->setAnswerAreaStyle(m_controller->Services().settings.session.answerAreaStyle);
-    results->addWidget(m_grid);
+    results->addWidget(m_grid, 3);
+    m_chart = new AnswerChartWidget(questionPage);
+    m_chart->hide();
+    results->addWidget(m_chart, 2);
     questionLayout->addLayout(results, 4);
     m_pages->insertWidget(QuestionPage, questionPage);
+
+    m_rollCall = new RollCallView(m_pages);
+    m_rollCall->setPairingAvailable(false); // the pairing settings are the main window's
+    connect(m_rollCall, &RollCallView::stopRequested, this, &TfrmQ8CRun::stop);
+    m_pages->insertWidget(RollCallPage, m_rollCall);
     root->addWidget(m_pages, 1);
 
+    auto *statusBar = new QHBoxLayout;
     m_status = new QLabel(this);
-    root->addWidget(m_status);
+    m_status->setObjectName(u"status"_s);
+    m_counts = new QLabel(this);
+    m_counts->setObjectName(u"counts"_s);
+    m_counts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusBar->addWidget(m_status, 1);
+    statusBar->addWidget(m_counts);
+    root->addLayout(statusBar);
 
     m_actionBar = new QWidget(this);
     auto *actions = new QHBoxLayout(m_actionBar);
@@ -187,57 +231,109 @@ void TfrmQ8CRun::scaleFonts()
     m_content->setFont(fontOf(kContentPixels, scale));
     m_answerCount->setFont(fontOf(kCountPixels, scale, true));
     m_status->setFont(fontOf(kStatusPixels, scale));
+    m_counts->setFont(fontOf(kStatusPixels, scale));
     for (QToolButton *button : m_actionBar->findChildren<QToolButton *>())
         button->setFont(fontOf(kButtonPixels, scale));
 }
 
 void TfrmQ8CRun::refresh()
 {
+    m_pendingRefresh.stop();
     const SessionController &session = *m_controller;
-    const TQ8ExamSheet &sheet = session.Sheet();
-    m_title->setText(session.Class().ClassName + u' ' + sheet.Title);
+    const TQ8C_Class &schoolClass = session.Class();
+    m_title->setText(schoolClass.ClassName + u' ' + session.Sheet().Title);
     const TQ8ExamQuestion *question = session.CurrentQuestion();
-    const bool questionShown = question && session.View() == SessionView::Question;
-    m_pages->setCurrentIndex(questionShown ? QuestionPage : StartPage);
-    if (questionShown) {
-        // Stored texts end their lines with CR LF, which a label would show as two breaks.
-        QString text = question->RenderText(true, session.AnswerShown(), true).replace(u"\r\n"_s, u"\n"_s);
-        if (question->QuestionType == QuestionType::Multiple)
-            text.prepend(u"[多选] "_s);
-        m_content->setText(text);
-        m_answerCount->setText(u"已答 %1 / %2 人"_s.arg(session.AnsweredCount()).arg(session.Class().Students.Count()));
-        refreshResults(*question);
+    const bool rollCall = session.View() == SessionView::RollCall;
+    if (rollCall) {
+        m_pages->setCurrentIndex(RollCallPage);
+        refreshRollCall();
+    } else if (question && session.View() == SessionView::Question) {
+        m_pages->setCurrentIndex(QuestionPage);
+        refreshQuestion(*question);
     } else {
-        const bool overview = session.View() == SessionView::TestOverview;
-        m_startText->setText(overview ? u"随堂测试进行中：请同学们按题号作答\n共 %1 题"_s.arg(sheet.Questions.Count())
-                                      : ProjectorStyle::displayText(session.StartPageText()));
-        const QString deviceLine = u"接收器：%1"_s.arg(session.DeviceLine());
-        m_deviceLine->setText(deviceLine);
-        m_warning->setText(session.DuplicateReceiverWarning());
-        m_welcome->setVisible(!overview);
-        m_startTextPanel->setVisible(overview); // hidden, its long text does not size the window
-        m_welcome->setTexts(StartPageText::welcome(session.StartFacts()));
-        m_welcome->setDeviceLines(deviceLine, session.DuplicateReceiverWarning());
+        m_pages->setCurrentIndex(StartPage);
+        refreshStartPage();
     }
     m_status->setText(session.StatusLine());
+    m_counts->setText(rollCall ? QString()
+                               : u"在线 %1/%2人"_s.arg(session.PresentCount()).arg(schoolClass.Students.Count()));
     const bool running = session.State() != RunState::Stopped;
     actStart->setEnabled(!running && !session.ReadOnly());
     actPause->setEnabled(running);
     actShowAnswer->setText(session.AnswerShown() ? u"返回"_s : u"答案"_s);
+    actShowChart->setText(rollCall ? u"点名"_s : u"统计答题情况"_s);
+    actCheckin->setEnabled(!running && !rollCall);
     refreshCountdown();
+}
+
+void TfrmQ8CRun::refreshQuestion(const TQ8ExamQuestion &question)
+{
+    const SessionController &session = *m_controller;
+    const bool detail = actDetail->isChecked() && session.ResultsShown();
+    m_questionArea->setCurrentIndex(detail ? QuestionDetail : QuestionText);
+    if (detail) {
+        m_detail->setDetail(AnswerDetail(m_controller->Services().settings.session.showRealName)
+                                .BuildDetail(session.Class().Students, question, session.AnswerShown()));
+    } else {
+        // Stored texts end their lines with CR LF, which a label would show as two breaks.
+        QString text = question.RenderText(true, session.AnswerShown(), true).replace(u"\r\n"_s, u"\n"_s);
+        if (question.QuestionType == QuestionType::Multiple)
+            text.prepend(u"[多选] "_s);
+        m_content->setText(text);
+    }
+    m_answerCount->setText(u"已答 %1 / %2 人"_s.arg(session.AnsweredCount()).arg(session.Class().Students.Count()));
+    refreshResults(question);
 }
 
 void TfrmQ8CRun::refreshResults(const TQ8ExamQuestion &question)
 {
     const SessionController &session = *m_controller;
     const SessionSettings &settings = m_controller->Services().settings.session;
-    m_grid->setStudents(&session.Class().Students);
+    const TQ8CStudentInfoList &students = session.Class().Students;
+    m_grid->setStudents(&students);
     m_grid->setContext({.view = StudentCell::View::Question,
                         .showRealName = settings.showRealName,
                         .showResults = StudentCell::showsResults(session.AnswerShown(), settings.autoShowAnswerRes, &question),
                         .question = &question,
                         .answers = &session.Activity().Answers(),
                         .questionCount = session.Sheet().Questions.Count()});
+    m_chart->setVisible(session.ResultsShown());
+    if (!session.ResultsShown())
+        return;
+    const bool answerShown = session.AnswerShown();
+    m_chart->setEntries(AnswerStatistics::mergeOptions(AnswerStatistics::optionsOf(question, answerShown),
+                                                       students.AnswerDistribution(question.QuestionType)),
+                        answerShown ? question.Answer : QString());
+}
+
+void TfrmQ8CRun::refreshStartPage()
+{
+    const SessionController &session = *m_controller;
+    const bool overview = session.View() == SessionView::TestOverview;
+    m_startText->setText(overview ? u"随堂测试进行中：请同学们按题号作答\n共 %1 题"_s.arg(session.Sheet().Questions.Count())
+                                  : ProjectorStyle::displayText(session.StartPageText()));
+    const QString deviceLine = u"接收器：%1"_s.arg(session.DeviceLine());
+    m_deviceLine->setText(deviceLine);
+    m_warning->setText(session.DuplicateReceiverWarning());
+    m_welcome->setVisible(!overview);
+    m_startTextPanel->setVisible(overview); // hidden, its long text does not size the window
+    m_welcome->setTexts(StartPageText::welcome(session.StartFacts()));
+    m_welcome->setDeviceLines(deviceLine, session.DuplicateReceiverWarning());
+}
+
+void TfrmQ8CRun::refreshRollCall()
+{
+    const SessionSettings &settings = m_controller->Services().settings.session;
+    m_rollCall->setStudents(&m_controller->Class().Students, settings.showRealName, settings.answerAreaStyle);
+}
+
+void TfrmQ8CRun::turnPage()
+{
+    const SessionController &session = *m_controller;
+    if (session.View() == SessionView::RollCall)
+        m_rollCall->grid().showNextPage();
+    else if (session.View() == SessionView::Question && session.ResultsShown())
+        m_grid->showNextPage();
 }
 
 void TfrmQ8CRun::refreshCountdown()
@@ -282,7 +378,22 @@ void TfrmQ8CRun::previous()
 
 void TfrmQ8CRun::toggleAnswer()
 {
-    m_controller->SetAnswerShown(!m_controller->AnswerShown());
+    m_controller->ToggleAnswer();
+}
+
+void TfrmQ8CRun::toggleResults()
+{
+    m_controller->ToggleResults();
+}
+
+void TfrmQ8CRun::toggleDetail()
+{
+    refresh();
+}
+
+void TfrmQ8CRun::checkin()
+{
+    m_controller->EnterRollCall();
 }
 
 void TfrmQ8CRun::goTo()
@@ -337,9 +448,29 @@ void TfrmQ8CRun::resizeEvent(QResizeEvent *event)
     scaleFonts();
 }
 
+TQ8CStudentInfo *TfrmQ8CRun::studentAt(QPoint pos) const
+{
+    auto *grid = qobject_cast<StudentGridWidget *>(childAt(pos));
+    return grid ? grid->studentAt(grid->mapFrom(this, pos)) : nullptr;
+}
+
+QList<QAction *> TfrmQ8CRun::ContextActionsAt(QPoint pos)
+{
+    QList<QAction *> actions;
+    if (const TQ8CStudentInfo *student = studentAt(pos); student && !student->TerminalId.isEmpty()) {
+        m_releaseTerminal->setText(u"解除终端绑定：%1"_s.arg(student->Name));
+        m_releaseTerminal->setData(student->Id);
+        actions << m_releaseTerminal;
+    }
+    return actions + m_actions;
+}
+
 void TfrmQ8CRun::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
-    menu.addActions(m_actions);
+    const QList<QAction *> actions = ContextActionsAt(event->pos());
+    menu.addActions(actions);
+    if (actions.first() == m_releaseTerminal)
+        menu.insertSeparator(actions.at(1));
     menu.exec(event->globalPos());
 }

@@ -1,22 +1,28 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 
+class AnswerChartWidget;
+class AnswerDetailPanel;
 class QAction;
 class QLabel;
 class QStackedWidget;
+class RollCallView;
 class SessionController;
 class StudentGridWidget;
 class TfrmQ8CRunWelcome;
+class TQ8CStudentInfo;
 class TQ8ExamQuestion;
 
 // The full-screen window in which the teacher runs a class activity, laid out for a
 // projector: the question, the countdown in the corner, the class as a grid of answer
-// cells, the status line with the counts
-// and the session's actions with their keys. It draws what its controller reports and maps
-// the teacher's actions to it; the controller goes with the window.
+// cells with the distribution chart beside it on request, the per-option detail in the
+// question's place, the roll call, the status line with the counts and the session's
+// actions with their keys. It draws what its controller reports and maps the teacher's
+// actions to it; the controller goes with the window.
 class TfrmQ8CRun final : public QWidget
 {
     Q_OBJECT
@@ -30,7 +36,13 @@ public:
 
     SessionController &Controller() const { return *m_controller; }
     StudentGridWidget *Grid() const { return m_grid; }
+    AnswerChartWidget *Chart() const { return m_chart; }
+    AnswerDetailPanel *Detail() const { return m_detail; }
+    RollCallView *RollCallScreen() const { return m_rollCall; }
     TfrmQ8CRunWelcome *Welcome() const { return m_welcome; }
+    // What the context menu offers at a point of the window: on a student's cell whose
+    // tablet is bound, releasing the tablet first; then the session's actions.
+    QList<QAction *> ContextActionsAt(QPoint pos);
 
     QAction *actStart = nullptr;
     QAction *actPause = nullptr;
@@ -38,7 +50,10 @@ public:
     QAction *actNext = nullptr;
     QAction *actPrev = nullptr;
     QAction *actShowAnswer = nullptr;
+    QAction *actShowChart = nullptr;
+    QAction *actDetail = nullptr;
     QAction *actGoTo = nullptr;
+    QAction *actCheckin = nullptr;
     QAction *actFullScreen = nullptr;
     QAction *actMinimize = nullptr;
     QAction *actExit = nullptr;
@@ -59,15 +74,23 @@ private:
     void next();
     void previous();
     void toggleAnswer();
+    void toggleResults();
+    void toggleDetail();
     void goTo();
+    void checkin();
     void toggleFullScreen();
     void minimize();
     void exit();
     void collectPaperNumber();
     void refresh();
+    void refreshQuestion(const TQ8ExamQuestion &question);
     void refreshResults(const TQ8ExamQuestion &question);
+    void refreshStartPage();
+    void refreshRollCall();
     void refreshCountdown();
+    void turnPage();
     void scaleFonts();
+    TQ8CStudentInfo *studentAt(QPoint pos) const;
 
     std::unique_ptr<SessionController> m_controller;
     QLabel *m_title = nullptr;
@@ -78,10 +101,18 @@ private:
     TfrmQ8CRunWelcome *m_welcome = nullptr;
     QLabel *m_deviceLine = nullptr;
     QLabel *m_warning = nullptr;
+    QStackedWidget *m_questionArea = nullptr; // the question, or its detail in its place
     QLabel *m_content = nullptr;
+    AnswerDetailPanel *m_detail = nullptr;
     QLabel *m_answerCount = nullptr;
     StudentGridWidget *m_grid = nullptr;
+    AnswerChartWidget *m_chart = nullptr;
+    RollCallView *m_rollCall = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_counts = nullptr;
     QWidget *m_actionBar = nullptr;
-    QList<QAction *> m_actions; // in the order of the context menu
+    QAction *m_releaseTerminal = nullptr; // offered on the cell of a student with a bound tablet
+    QList<QAction *> m_actions;           // in the order of the context menu
+    QTimer m_pendingRefresh;              // presses come in bursts: one redraw per turn of the event loop
+    QTimer m_pageTurn;
 };

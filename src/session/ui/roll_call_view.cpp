@@ -26,14 +26,16 @@ QPushButton *barButton(const QString &text, QWidget *parent)
 } // namespace
 
 RollCallView::RollCallView(QWidget *parent)
-    : QWidget(parent), m_status(new QLabel(this)), m_grid(new StudentGridWidget(this))
+    : QWidget(parent),
+      m_status(new QLabel(this)),
+      m_settings(barButton(u"配对设置"_s, this)),
+      m_grid(new StudentGridWidget(this))
 {
     m_status->setFont(ProjectorStyle::font(kBarTextPixels + 4, true));
-    QPushButton *settings = barButton(u"配对设置"_s, this);
     QPushButton *stop = barButton(u"停止点名"_s, this);
     auto *bar = new QHBoxLayout;
     bar->addWidget(m_status, 1);
-    bar->addWidget(settings);
+    bar->addWidget(m_settings);
     bar->addWidget(stop);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
@@ -43,7 +45,7 @@ RollCallView::RollCallView(QWidget *parent)
     context.view = StudentCell::View::RollCall;
     m_grid->setContext(context);
     connect(stop, &QPushButton::clicked, this, &RollCallView::stopRequested);
-    connect(settings, &QPushButton::clicked, this, &RollCallView::podSettingsRequested);
+    connect(m_settings, &QPushButton::clicked, this, &RollCallView::podSettingsRequested);
     connect(m_grid, &StudentGridWidget::studentClicked, this, &RollCallView::studentClicked);
 }
 
@@ -63,6 +65,11 @@ void RollCallView::refresh()
 {
     m_status->setText(m_students ? RollCall::statusLine(*m_students) : QString());
     m_grid->update();
+}
+
+void RollCallView::setPairingAvailable(bool available)
+{
+    m_settings->setVisible(available);
 }
 
 QString RollCallView::statusText() const

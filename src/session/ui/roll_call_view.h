@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 class StudentGridWidget;
 class TQ8CStudentInfoList;
 
@@ -22,6 +23,8 @@ public:
     void setStudents(const TQ8CStudentInfoList *students, bool showRealName, int answerAreaStyle);
     // Redraws after presses or logons.
     void refresh();
+    // The pairing button, for a window that can open the pairing settings.
+    void setPairingAvailable(bool available);
     StudentGridWidget &grid() { return *m_grid; }
     QString statusText() const;
 
@@ -33,5 +36,6 @@ signals:
 private:
     const TQ8CStudentInfoList *m_students = nullptr;
     QLabel *m_status;
+    QPushButton *m_settings;
     StudentGridWidget *m_grid;
 };

@@ -179,16 +179,24 @@ void StudentGridWidget::paintCell(QPainter &painter, const QRectF &rect, const S
         drawFitted(painter, textRect, cell.text, int(textRect.height() * 0.75), true);
 }
 
-void StudentGridWidget::mousePressEvent(QMouseEvent *event)
+TQ8CStudentInfo *StudentGridWidget::studentAt(QPointF point) const
 {
     if (!m_students)
-        return;
+        return nullptr;
     const Geometry geometry = this->geometry();
     const StudentGridLayout layout(m_style, m_students->Count());
-    for (int i = 0; i < layout.countOnPage(m_page); ++i) {
-        if (cellRect(geometry, i).contains(event->position())) {
-            emit studentClicked(m_students->Items(layout.firstIndex(m_page) + i));
-            return;
-        }
+    for (int i = 0; i < layout.countOnPage(m_page); ++i)
+        if (cellRect(geometry, i).contains(point))
+            return m_students->Items(layout.firstIndex(m_page) + i);
+    return nullptr;
+}
+
+void StudentGridWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event); // the right button is the context menu's
+        return;
     }
+    if (TQ8CStudentInfo *student = studentAt(event->position()))
+        emit studentClicked(student);
 }

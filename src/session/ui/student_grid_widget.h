@@ -28,6 +28,8 @@ public:
     void showNextPage();
     // Where the page's indexOnPage-th cell is drawn.
     QRectF cellRect(int indexOnPage) const;
+    // The student whose cell is at the point, or nullptr.
+    TQ8CStudentInfo *studentAt(QPointF point) const;
 
 signals:
     void studentClicked(TQ8CStudentInfo *student);
