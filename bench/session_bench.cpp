@@ -2,7 +2,9 @@
 // presses of 200 pods, 1000 tablet answers named by student id) handed to the session from a
 // device thread as fast as it can, then processed on the session's thread as the event loop
 // lets it. Printed: the time from the last reading handed over to every reading recorded,
-// the whole burst, and the cost per reading; beside them the bare loopback echo of the same
+// the whole burst, and the cost per reading; then the same burst with the session window
+// open (offscreen, 1024×768, the distribution chart shown) and the time until the window's
+// counts and chart show every answer; beside them the bare loopback echo of the same
 // number of datagrams (raw sockets, blocking calls, no event loop), the physical reference.
 // Each figure is the median of several rounds.
 //
@@ -19,9 +21,12 @@
 #include "model/student_info.h"
 #include "session/results_store.h"
 #include "session/session_controller.h"
+#include "session/ui/q8c_run_window.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -82,9 +87,11 @@ struct BurstFigures
 {
     double afterLastMs = 0; // from the last reading handed over to all recorded
     double wholeMs = 0;     // from the first reading handed over to all recorded
+    double shownMs = 0;     // from the last reading handed over to the window showing all
 };
 
-BurstFigures sessionBurst()
+// withWindow: the session runs in its window, which shows the distribution chart.
+BurstFigures sessionBurst(bool withWindow)
 {
     QTemporaryDir folder;
     LocalSettings settings(folder.filePath(u"lectern.ini"_s));
@@ -105,13 +112,27 @@ BurstFigures sessionBurst()
         student->Id = n <= kPods ? n : kFirstTabletId + n;
         student->PodNo = n <= kPods ? n : 0;
     }
-    SessionController session(
-        {.settings = settings, .clock = clock, .dialogs = dialogs, .activityRunning = running, .results = results},
+    auto controller = std::make_unique<SessionController>(
+        SessionServices {
+            .settings = settings, .clock = clock, .dialogs = dialogs, .activityRunning = running, .results = results},
         sheet, schoolClass, RunKind::Interactive);
+    SessionController &session = *controller;
     session.TimerTick();
+    std::unique_ptr<TfrmQ8CRun> window;
+    const QLabel *answerCount = nullptr;
+    const QString allAnswered = u"已答 %1 / %1 人"_s.arg(kPods + kTablets);
+    if (withWindow) {
+        window = std::make_unique<TfrmQ8CRun>(std::move(controller));
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(1024, 768);
+        window->show();
+        answerCount = window->findChild<QLabel *>(u"answerCount"_s);
+    }
     session.Start();
     clock.advance(1);
     session.TimerTick();
+    if (window)
+        window->actShowChart->trigger();
 
     QElapsedTimer timer;
     std::atomic<qint64> lastHandedNs = 0;
@@ -126,15 +147,20 @@ BurstFigures sessionBurst()
     });
     QEventLoop loop;
     QTimer poll;
+    qint64 doneNs = 0;
+    qint64 shownNs = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (session.ReadingsProcessed() >= quint64(kReadings))
+        if (!doneNs && session.ReadingsProcessed() >= quint64(kReadings))
+            doneNs = timer.nsecsElapsed();
+        if (doneNs && answerCount && answerCount->text() == allAnswered)
+            shownNs = timer.nsecsElapsed();
+        if (doneNs && (!answerCount || shownNs))
             loop.quit();
     });
     poll.start(0);
     loop.exec();
-    const qint64 doneNs = timer.nsecsElapsed();
     device.join();
-    return {double(doneNs - lastHandedNs) / 1e6, double(doneNs) / 1e6};
+    return {double(doneNs - lastHandedNs) / 1e6, double(doneNs) / 1e6, double(shownNs - lastHandedNs) / 1e6};
 }
 
 int loopbackSocket()
@@ -195,7 +221,8 @@ double bareEchoBurst()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(u"A running session's intake of a burst of readings."_s);
     parser.addHelpOption();
@@ -211,11 +238,18 @@ int main(int argc, char **argv)
 
     std::vector<double> afterLast;
     std::vector<double> whole;
+    std::vector<double> windowAfterLast;
+    std::vector<double> windowWhole;
+    std::vector<double> windowShown;
     std::vector<double> echo;
     for (int round = 0; round < rounds; ++round) {
-        const BurstFigures figures = sessionBurst();
+        const BurstFigures figures = sessionBurst(false);
         afterLast.push_back(figures.afterLastMs);
         whole.push_back(figures.wholeMs);
+        const BurstFigures shown = sessionBurst(true);
+        windowAfterLast.push_back(shown.afterLastMs);
+        windowWhole.push_back(shown.wholeMs);
+        windowShown.push_back(shown.shownMs);
         echo.push_back(bareEchoBurst());
     }
     const double echoMs = median(echo);
@@ -226,6 +260,10 @@ int main(int argc, char **argv)
     out() << u"  last reading to all recorded: %1 ms\n"_s.arg(median(afterLast), 0, 'f', 1);
     out() << u"  whole burst:                  %1 ms, %2 µs per reading\n"_s.arg(median(whole), 0, 'f', 1)
                  .arg(median(whole) * 1000 / kReadings, 0, 'f', 1);
+    out() << u"  in the window, last reading to all recorded: %1 ms, whole burst %2 ms\n"_s
+                 .arg(median(windowAfterLast), 0, 'f', 1)
+                 .arg(median(windowWhole), 0, 'f', 1);
+    out() << u"  in the window, last reading to counts and chart shown: %1 ms\n"_s.arg(median(windowShown), 0, 'f', 1);
     out() << u"  bare loopback echo:           %1 ms (%2× of it)\n"_s.arg(echoMs, 0, 'f', 1)
                  .arg(echoMs > 0 ? median(whole) / echoMs : 0, 0, 'f', 1);
     return 0;

@@ -1,18 +1,25 @@
 // A whole lesson: the demo class's 40 pods through the receiver in memory and 35 tablets
-// over real loopback sockets, answering a sheet of three questions, its results saved to
-// the teacher's data file and read back.
+// over real loopback sockets, answering a sheet of three questions in the session window,
+// whose counts and chart follow them, its results saved to the teacher's data file and
+// read back.
 #include "core/local_settings.h"
 #include "devices/terminal/udp_dev.h"
 #include "model/course_plan.h"
 #include "model/exam_answer_list.h"
 #include "model/exam_sheet_list.h"
 #include "model/signed_in_teacher.h"
+#include "session/ui/answer_chart_widget.h"
+#include "session/ui/q8c_run_window.h"
 #include "session_fixture.h"
 #include "support/free_service_ports.h"
 #include "support/wait.h"
 #include "terminal_fleet.h"
 #include "userdata/demo_user_data.h"
 #include "userdata/q8_user.h"
+#include "window_labels.h"
+
+#include <QAction>
+#include <QCoreApplication>
 
 #include <QTcpServer>
 #include <QUdpSocket>
@@ -98,7 +105,7 @@ protected:
         m_fleet = std::make_unique<TerminalFleet>(options);
     }
 
-    // The session of the demo class (and its tablets) with the lesson's sheet.
+    // The session window of the demo class (and its tablets) with the lesson's sheet.
     SessionController &openLesson(RunKind kind)
     {
         const SessionServices services {.settings = m_settings,
@@ -111,10 +118,21 @@ protected:
         m_session = std::make_unique<SessionController>(services, *m_lessonSheet, demoClass(), kind);
         m_controller = m_session.get();
         m_controller->TimerTick();
+        m_window = std::make_unique<TfrmQ8CRun>(std::move(m_session));
+        m_window->setWindowState(Qt::WindowNoState);
+        m_window->resize(1024, 768);
+        m_window->show();
         m_fleet->Start();
         EXPECT_TRUE(waitUntil([&] { return m_fleet->LoggedOn() == kTablets && m_fleet->Idle(); }));
         m_controller->ProcessQueuedReadings();
         return *m_controller;
+    }
+
+    // What the window shows once it has drawn the latest readings.
+    QString shown(const char *label) const
+    {
+        QCoreApplication::processEvents();
+        return shownLabel(*m_window, label);
     }
 
     TQ8C_Class &demoClass() const { return m_user.CoursePlans().Items(0)->TeachClass(); }
@@ -140,22 +158,22 @@ protected:
     ~SessionLessonTest() override
     {
         m_fleet.reset();
-        m_session.reset();
+        m_window.reset();
         m_network.Close({});
     }
 
     // Every pod presses, each with its own letters and retry count.
     void podsPress(int first, int last, const QString &letters)
     {
-        const quint64 before = m_session->ReadingsProcessed();
+        const quint64 before = m_controller->ReadingsProcessed();
         for (int pod = first; pod <= last; ++pod) {
             const QByteArray report = QByteArray::fromHex("0002") + char(pod) + char(0) + char(bitsOf(letters)) +
                                       char(0) + char(0) + char(pod % 4);
             m_fake->sendInput(kReceiverPath, 0, report);
         }
         ASSERT_TRUE(waitUntil([&] {
-            m_session->ProcessQueuedReadings();
-            return m_session->ReadingsProcessed() >= before + quint64(last - first + 1);
+            m_controller->ProcessQueuedReadings();
+            return m_controller->ReadingsProcessed() >= before + quint64(last - first + 1);
         }));
     }
 
@@ -164,7 +182,7 @@ protected:
     {
         m_fleet->AnswerNow(qid, qno);
         ASSERT_TRUE(waitUntil([&] { return m_fleet->Idle(); }));
-        m_session->ProcessQueuedReadings();
+        m_controller->ProcessQueuedReadings();
     }
 
     static quint8 bitsOf(const QString &letters)
@@ -184,6 +202,7 @@ protected:
     TQ8ExamSheet *m_lessonSheet = nullptr;
     quint16 m_port = 0;
     std::unique_ptr<TerminalFleet> m_fleet;
+    std::unique_ptr<TfrmQ8CRun> m_window;
 };
 
 TEST_F(SessionLessonTest, PodsAndTabletsAnswerASheetAndTheResultsReachTheDataFile)
@@ -194,6 +213,7 @@ TEST_F(SessionLessonTest, PodsAndTabletsAnswerASheetAndTheResultsReachTheDataFil
                             [](const TQ8CStudentInfo &s) { return s.Responded; }),
               kTablets)
         << "a logon marks the tablet's student present";
+    EXPECT_EQ(shown("counts"), u"在线 35/75人"_s);
 
     // Question 1: nothing counts in its first second.
     session.Start();
@@ -210,6 +230,12 @@ TEST_F(SessionLessonTest, PodsAndTabletsAnswerASheetAndTheResultsReachTheDataFil
     podsPress(21, kPods, u"B"_s);
     tabletsAnswer(qid(0), u"1"_s);
     EXPECT_EQ(session.QuestionAnswerCount(201), kPods + kTablets);
+    EXPECT_EQ(shown("status"), u"目前第1题 共有3题"_s);
+    EXPECT_EQ(shown("answerCount"), u"已答 75 / 75 人"_s);
+    EXPECT_EQ(shown("counts"), u"在线 75/75人"_s);
+    m_window->actShowChart->trigger();
+    EXPECT_EQ(m_window->Chart()->barLabels(),
+              (QStringList {u"A\n(0人)"_s, u"B\n(20人)"_s, u"C\n(55人)"_s, u"D\n(0人)"_s}));
     // Late under time-out action 0: refused.
     m_settings.session.timeoutAction = 0;
     pass(11);
@@ -222,6 +248,10 @@ TEST_F(SessionLessonTest, PodsAndTabletsAnswerASheetAndTheResultsReachTheDataFil
     podsPress(1, 20, u"ACD"_s);
     podsPress(21, kPods, u"AC"_s);
     tabletsAnswer(qid(1), u"2"_s);
+    EXPECT_EQ(shown("status"), u"目前第2题[多选] 共有3题"_s);
+    EXPECT_EQ(m_window->Chart()->barLabels(),
+              (QStringList {u"A\n(0人)"_s, u"B\n(0人)"_s, u"C\n(35人)"_s, u"D\n(0人)"_s, u"AC\n(20人)"_s,
+                            u"ACD\n(20人)"_s}));
     pass(10);
     ASSERT_EQ(session.QuestionIndex(), 2);
 
@@ -231,6 +261,8 @@ TEST_F(SessionLessonTest, PodsAndTabletsAnswerASheetAndTheResultsReachTheDataFil
     podsPress(1, kPods, u"A"_s);
     pass(11);
     podsPress(1, 5, u"B"_s);
+    EXPECT_EQ(shown("status"), u"目前第3题 共有3题"_s);
+    EXPECT_EQ(shown("answerCount"), u"已答 40 / 75 人"_s) << "the tablets left the last question open";
 
     QHash<QPair<int, int>, Expected> expected; // by (student id, question id)
     for (const TQ8CStudentInfo &student : session.Class().Students) {
@@ -316,8 +348,10 @@ TEST_F(SessionLessonTest, PodsStepThroughTheTestOverviewAndTabletsNameTheirQuest
             }
         }
     }
+    EXPECT_EQ(shown("status"), u"[多选] 共3题  完成人数: 40/75人"_s);
     // A tablet names its question: it answers that one and its progress moves past it.
     tabletsAnswer(qid(1), u"2"_s);
+    EXPECT_EQ(shown("status"), u"[多选] 共3题  完成人数: 40/75人"_s) << "a tablet with one answer is not done";
     const TQ8ExamAnswerList &answers = session.Activity().Answers();
     for (const TQ8CStudentInfo &student : session.Class().Students) {
         SCOPED_TRACE(student.Name.toStdString());
