@@ -156,7 +156,7 @@ TEST_F(RunWindowTest, RollCallShowsWhoIsOnlineUntilItsStop)
     press(5, u""_s);
     settle();
     EXPECT_EQ(m_window->RollCallScreen()->statusText(), u"连线人数: 2/5人"_s);
-    EXPECT_EQ(shown("status"), u"连线人数: 2/5人"_s);
+    EXPECT_FALSE(m_window->actStart->isEnabled());
     EXPECT_EQ(labelText(u"点名"_s), u"点名"_s) << "the countdown's corner";
     saveScreenshot(u"session-rollcall-1024x768.png"_s);
 

@@ -110,8 +110,9 @@ void AnswerChartWidget::resizeEvent(QResizeEvent *event)
 
 int AnswerChartWidget::markPixels() const
 {
-    // About 1/22 of the height (35 pixels at 768 lines, 49 at 1080), narrower for many bars.
-    const int byHeight = height() / 22;
+    // About 1/14 of the chart's height, narrower for many bars: a chart beside the class
+    // on the projector is a third of the screen high.
+    const int byHeight = height() / 14;
     const int byWidth = m_marks.empty() ? byHeight : int(width() / (m_marks.size() * 3.2));
     return std::max(std::min(byHeight, byWidth), ProjectorStyle::kMinTextPixels);
 }

@@ -210,6 +210,8 @@ void TfrmQ8CRun::buildLayout()
     for (QAction *action : std::as_const(m_actions)) {
         if (!action->isVisible())
             continue; // not for this kind of run
+        if (action == actCheckin)
+            continue; // on the welcome screen, as the statistics button on the start page is
         auto *button = new QToolButton(m_actionBar);
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -255,10 +257,11 @@ void TfrmQ8CRun::refresh()
         refreshStartPage();
     }
     m_status->setText(session.StatusLine());
+    m_status->setVisible(!rollCall); // the roll call's own bar shows it
     m_counts->setText(rollCall ? QString()
                                : u"在线 %1/%2人"_s.arg(session.PresentCount()).arg(schoolClass.Students.Count()));
     const bool running = session.State() != RunState::Stopped;
-    actStart->setEnabled(!running && !session.ReadOnly());
+    actStart->setEnabled(!running && !session.ReadOnly() && !rollCall);
     actPause->setEnabled(running);
     actShowAnswer->setText(session.AnswerShown() ? u"返回"_s : u"答案"_s);
     actShowChart->setText(rollCall ? u"点名"_s : u"统计答题情况"_s);
