@@ -29,7 +29,7 @@ QString logged(const QString &text)
 void AnswerIntake::Process(const TQ8ReadData &reading)
 {
     const SessionView view = m_session.View();
-    if (view == SessionView::TestOverview || m_session.GroupMode())
+    if (view == SessionView::TestOverview || (view == SessionView::Question && m_session.GroupMode()))
         ProcessReadingBatch(reading);
     else
         ProcessReading(reading);
@@ -146,7 +146,7 @@ void AnswerIntake::ProcessReadingBatch(const TQ8ReadData &reading)
         if (!ok || qno < 1 || qno > count)
             refused = true;
         else
-            student->QuestionPos = qno;
+            student->QuestionPos = qno + (m_session.GroupMode() ? m_session.ScreenFirst() : 0);
     }
     if (student->QuestionPos < 1 || student->QuestionPos > count)
         refused = true;
@@ -188,11 +188,14 @@ void AnswerIntake::stepProgress(TQ8CStudentInfo &student, int step) const
     const int count = m_session.Sheet().Questions.Count();
     if (count == 0)
         return;
+    // A screen of several questions keeps the pods on its questions.
+    const int first = m_session.GroupMode() ? m_session.ScreenFirst() + 1 : 1;
+    const int last = m_session.GroupMode() ? m_session.ScreenLast() + 1 : count;
     int position = student.QuestionPos + step;
-    if (position < 1)
-        position = count;
-    else if (position > count)
-        position = 1;
+    if (position < first)
+        position = last;
+    else if (position > last)
+        position = first;
     student.QuestionPos = position;
 }
 

@@ -50,6 +50,7 @@ SessionController::SessionController(const SessionServices &services, TQ8ExamShe
                                      bool readOnly, QObject *parent)
     : QObject(parent), m_services(services), m_sheet(sheet), m_kind(kind), m_readOnly(readOnly)
 {
+    m_groupMode = m_kind == RunKind::Interactive && m_sheet.QuesPerScreen > 1;
     if (continued) {
         m_activity = continued;
         m_readOnly = m_readOnly || continued->ExamStatus == 1;
@@ -132,6 +133,12 @@ QString SessionController::StatusLine() const
     const TQ8ExamQuestion *question = CurrentQuestion();
     if (!question)
         return QuestionCountText::noQuestion(count);
+    if (m_groupMode) {
+        bool multiple = false;
+        for (int i = ScreenFirst(); i <= ScreenLast(); ++i)
+            multiple = multiple || m_sheet.Questions.Items(i)->QuestionType == QuestionType::Multiple;
+        return QuestionCountText::screen(ScreenFirst() + 1, ScreenLast() + 1, multiple, count, m_sortedByErrorRate);
+    }
     return QuestionCountText::oneQuestion(m_questionIndex + 1, *question, count,
                                           m_sortedByErrorRate ? std::optional(question->ErrorRate) : std::nullopt);
 }
@@ -286,7 +293,7 @@ void SessionController::Next()
         showQuestion();
         return;
     }
-    if (m_questionIndex >= m_sheet.Questions.Count() - 1) {
+    if (ScreenLast() >= m_sheet.Questions.Count() - 1) {
         if (m_runState == RunState::Running &&
             m_services.dialogs.confirm(kTitle, u"已经是最后一题，要停止互动答题吗？"_s)) {
             WriteLog(u"停止互动答题."_s);
@@ -294,7 +301,7 @@ void SessionController::Next()
         }
         return;
     }
-    ++m_questionIndex;
+    m_questionIndex = ScreenLast() + 1;
     showQuestion();
 }
 
@@ -316,7 +323,7 @@ void SessionController::Previous()
         }
         return;
     }
-    --m_questionIndex;
+    m_questionIndex = std::max(m_questionIndex - (m_groupMode ? m_sheet.QuesPerScreen : 1), 0);
     showQuestion();
 }
 
@@ -387,6 +394,39 @@ void SessionController::ToggleResults()
     m_answerShown = false;
     emit changed();
     emit countdownChanged();
+}
+
+void SessionController::ChooseQuestionsPerScreen()
+{
+    if (m_kind != RunKind::Interactive)
+        return;
+    const int current = std::max(m_sheet.QuesPerScreen, 1);
+    const std::optional<QString> answer =
+        m_services.dialogs.askText(u"一屏多题"_s, u"请输入每屏显示的题目数目："_s, QString::number(current));
+    if (!answer)
+        return;
+    bool ok = false;
+    int count = answer->trimmed().toInt(&ok);
+    if (!ok)
+        count = current;
+    if (count > kManyQuestionsPerScreen &&
+        !m_services.dialogs.confirm(kTitle, u"你输入的题目数目太大，在屏幕上可能显示不下，仍然要继续吗？"_s))
+        return;
+    SetQuestionsPerScreen(count);
+}
+
+void SessionController::SetQuestionsPerScreen(int count)
+{
+    if (m_kind != RunKind::Interactive)
+        return;
+    m_sheet.QuesPerScreen = std::max(count, 1);
+    m_groupMode = count > 1;
+    m_sheet.Questions.SetCurrent(nullptr);
+    if (m_view == SessionView::Question) {
+        showQuestion();
+        return;
+    }
+    emit changed();
 }
 
 void SessionController::EnterRollCall()
@@ -478,13 +518,9 @@ void SessionController::showQuestion()
     TQ8ExamQuestion *question = m_sheet.Questions.Items(m_questionIndex);
     m_sheet.Questions.SetCurrent(question);
     m_activity->CurrentQuestion = m_questionIndex;
-    if (hasLimitType(question->QuestionType)) {
-        m_questionLimit = question->TimeLimit > 0 ? question->TimeLimit : m_sheet.DefTimeLimit;
-    } else {
-        m_questionLimit = SessionLimits::kNoLimit;
-        if (m_runState == RunState::Running)
-            m_runState = RunState::Paused;
-    }
+    m_questionLimit = screenLimit();
+    if (m_questionLimit == SessionLimits::kNoLimit && m_runState == RunState::Running)
+        m_runState = RunState::Paused;
     m_elapsed = 0;
     restartTime();
     m_intake.ResetQuestion();
@@ -498,6 +534,25 @@ void SessionController::showQuestion()
     }
     emit changed();
     emit countdownChanged();
+}
+
+int SessionController::ScreenLast() const
+{
+    if (!m_groupMode)
+        return m_questionIndex;
+    return std::min(m_questionIndex + m_sheet.QuesPerScreen, m_sheet.Questions.Count()) - 1;
+}
+
+int SessionController::screenLimit() const
+{
+    // A screen of several questions takes the time of all of them.
+    int limit = 0;
+    for (int i = ScreenFirst(); i <= ScreenLast(); ++i) {
+        const TQ8ExamQuestion &question = *m_sheet.Questions.Items(i);
+        if (hasLimitType(question.QuestionType))
+            limit += question.TimeLimit > 0 ? question.TimeLimit : m_sheet.DefTimeLimit;
+    }
+    return limit > 0 ? limit : SessionLimits::kNoLimit;
 }
 
 void SessionController::openOverview()
@@ -641,8 +696,9 @@ void SessionController::countAnswer(int questionId)
 
 void SessionController::restoreShownAnswers()
 {
-    RestoreShownAnswers(Class().Students, m_activity->Answers(), m_activity->Id, CurrentQuestion(), m_sheet.DefTimeLimit,
-                        m_intake.SecondsLog());
+    // A screen of several questions shows each pod's latest press only.
+    RestoreShownAnswers(Class().Students, m_activity->Answers(), m_activity->Id,
+                        m_groupMode ? nullptr : CurrentQuestion(), m_sheet.DefTimeLimit, m_intake.SecondsLog());
 }
 
 // --- devices -----------------------------------------------------------------------------
@@ -747,13 +803,23 @@ int SessionController::assignDevActiveId()
 {
     m_devActiveId = m_services.settings.AdvanceDevActiveId();
     for (TQ8CStudentInfo &student : Class().Students)
-        student.QuestionPos = 1;
+        student.QuestionPos = m_groupMode ? ScreenFirst() + 1 : 1;
     return m_devActiveId;
 }
 
 bool SessionController::questionSetupOf(QuestionSetup &setup)
 {
     const int count = m_sheet.Questions.Count();
+    if (m_groupMode && m_view == SessionView::Question) {
+        // Every screen is a small activity of its own: the pods start on its first question.
+        assignDevActiveId();
+        setup.number = m_devActiveId;
+        setup.mode = QuestionSetup::kSeveralQuestions;
+        if (m_sheet.HasMultiCharAnswers())
+            setup.mode |= QuestionSetup::kSeveralLetters;
+        setup.openCount = ScreenLast() - ScreenFirst() + 1;
+        return true;
+    }
     if (m_view == SessionView::TestOverview) {
         if (m_devActiveId == 0)
             assignDevActiveId();
@@ -799,7 +865,7 @@ void SessionController::sendQuestionSetup()
         return;
     const QByteArray report = BuildQuestionSetupReport(setup);
     if (TQ8DevIntf *receiver = m_services.receiver; receiver && receiver->IsActive()) {
-        if (m_view == SessionView::TestOverview)
+        if (m_view == SessionView::TestOverview || m_groupMode)
             receiver->ApplySettings();
         if (receiver->Write(report) != report.size())
             m_services.dialogs.showMessage(

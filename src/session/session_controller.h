@@ -60,6 +60,8 @@ public:
     static constexpr int kMaxReadingsPerTurn = 500;
     static constexpr int kNetworkSettleMs = 500;
     static constexpr int kMaxQuestionNumber = 255; // what the question setup report can carry
+    // More questions per screen than this may not fit: the teacher is asked first.
+    static constexpr int kManyQuestionsPerScreen = 10;
     // Finishing at close needs no extra question when this share of the questions has
     // answers from this share of the students.
     static constexpr double kCompleteQuestionShare = 0.2;
@@ -93,6 +95,10 @@ public:
     void ToggleResults();
     // Roll call: only while nothing runs; Stop leaves it.
     void EnterRollCall();
+    // Several questions per screen, for a one-question-per-screen run: asks the teacher how
+    // many; 0 or 1 is one question per screen again. The pods step through the screen.
+    void ChooseQuestionsPerScreen();
+    void SetQuestionsPerScreen(int count);
     // Asks what closing asks and releases the devices; false keeps the window open.
     bool RequestClose();
     // Only time in the session window counts, and only then readings are taken.
@@ -109,7 +115,7 @@ public:
     quint64 ReadingsProcessed() const { return m_readingsProcessed; }
     quint64 ReadingsDropped() const { return m_queue.dropped(); }
 
-    RunKind Kind() const { return m_kind; }
+    RunKind Kind() const { return m_groupMode ? RunKind::MultiPerScreen : m_kind; }
     SessionView View() const { return m_view; }
     RunState State() const { return m_runState; }
     PendingAction Pending() const { return m_pending; }
@@ -119,6 +125,9 @@ public:
     bool ReadOnly() const { return m_readOnly; }
     int AnswersReceived() const { return m_answersReceived; }
     bool GroupMode() const { return m_groupMode; }
+    // The positions of the questions on screen: the question's, or a group's first and last.
+    int ScreenFirst() const { return m_questionIndex; }
+    int ScreenLast() const;
     int DevActiveID() const { return m_devActiveId; }
     bool AnswerShown() const { return m_answerShown; }
     // The result panel (the distribution chart) is on screen.
@@ -186,6 +195,8 @@ private:
     bool questionSetupOf(QuestionSetup &setup);
     int assignDevActiveId();
     void restoreShownAnswers();
+    // The time limit of the questions on screen.
+    int screenLimit() const;
     void restartTime();
     void fireRestore();
     void postToMainWindow(bool started);

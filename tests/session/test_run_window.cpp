@@ -169,6 +169,38 @@ TEST_F(RunWindowTest, RollCallShowsWhoIsOnlineUntilItsStop)
     EXPECT_EQ(m_controller->View(), SessionView::StartPage);
 }
 
+TEST_F(RunWindowTest, SeveralQuestionsShareTheScreenAndTheirDetail)
+{
+    makeLesson({{QuestionType::Single, u"A"_s}, {QuestionType::Multiple, u"BC"_s}, {QuestionType::Single, u"C"_s}}, 3);
+    for (int i = 0; i < 3; ++i)
+        m_sheet.Questions.Items(i)->Title = u"第%1个问题"_s.arg(i + 1);
+    open();
+    openWindow(QSize(1024, 768));
+    m_dialogs.textAnswers = {u"2"_s};
+    m_window->actGroupMode->trigger();
+    EXPECT_FALSE(m_window->actGroupMode->isVisible());
+    EXPECT_TRUE(m_window->actCancelGroupMode->isVisible());
+    m_controller->Start();
+    pass(1);
+    press(1, u"A"_s);
+    press(1, u"BC"_s);
+    settle();
+    const QString questions = labelText(u"第1个问题"_s);
+    EXPECT_TRUE(questions.contains(u"[多选] 2. 第2个问题"_s)) << questions.toStdString();
+    EXPECT_FALSE(questions.contains(u"第3个问题"_s));
+    EXPECT_EQ(shown("status"), u"目前第1-2题[多选] 共有3题"_s);
+
+    m_window->actShowChart->trigger();
+    EXPECT_FALSE(m_window->Chart()->isVisible()) << "no single distribution for two questions";
+    ASSERT_TRUE(m_window->Detail()->isVisible());
+    EXPECT_TRUE(m_window->Detail()->shownText().startsWith(u"当前题目回答明细"_s));
+    saveScreenshot(u"session-group-1024x768.png"_s);
+
+    m_window->actCancelGroupMode->trigger();
+    EXPECT_FALSE(m_controller->GroupMode());
+    EXPECT_TRUE(m_window->actGroupMode->isVisible());
+}
+
 namespace {
 
 // A tablet on its own loopback socket, speaking for one student of the class.

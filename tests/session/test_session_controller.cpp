@@ -563,3 +563,88 @@ TEST_F(SessionControllerTest, TheStatusLineTellsThePositionAndTheErrorRateOrder)
     session.GoTo(0);
     EXPECT_EQ(session.StatusLine(), u"目前第1(2)题[多选] 错误率100% 共有3题"_s);
 }
+
+TEST_F(SessionControllerTest, SeveralQuestionsPerScreenKeepThePodsOnTheScreen)
+{
+    makeLesson({{QuestionType::Single, u"A"_s},
+                {QuestionType::Multiple, u"BC"_s},
+                {QuestionType::Single, u"C"_s},
+                {QuestionType::Single, u"D"_s},
+                {QuestionType::Single, u"A"_s, 5, 0}},
+               2);
+    m_sheet.DefTimeLimit = 15;
+    SessionController &session = open();
+    m_dialogs.textAnswers = {u"3"_s};
+    session.ChooseQuestionsPerScreen();
+    EXPECT_EQ(m_dialogs.asked.last(), u"一屏多题|请输入每屏显示的题目数目：|1"_s);
+    ASSERT_TRUE(session.GroupMode());
+    EXPECT_EQ(session.Kind(), RunKind::MultiPerScreen);
+    EXPECT_EQ(m_sheet.QuesPerScreen, 3);
+
+    session.Start();
+    EXPECT_EQ(session.StatusLine(), u"目前第1-3题[多选] 共有5题"_s);
+    EXPECT_EQ(session.QuestionLimit(), 30);
+    EXPECT_EQ(lastSetup(), QByteArray::fromHex("00b10115030300 0000")) << "activity 21, several letters, 3 open";
+    pass(1);
+    // Each press answers the pod's next question of the screen; past its last, its first.
+    for (const QString &letters : {u"A"_s, u"BC"_s, u"B"_s, u"D"_s})
+        press(1, letters);
+    EXPECT_EQ(answerOf(1, 101)->Answer, u"D"_s) << "the fourth press is on the first question again";
+    EXPECT_TRUE(answerOf(1, 102)->IsRight);
+    EXPECT_FALSE(answerOf(1, 103)->IsRight);
+    EXPECT_EQ(student(1).QuestionPos, 2);
+    press(2, u"H"_s);
+    EXPECT_EQ(student(2).QuestionPos, 3) << "a step back from the first stays on the screen";
+    terminal(u"2"_s, u"[qno=2]C"_s);
+    EXPECT_EQ(answerOf(2, 102)->Answer, u"C"_s) << "numbered on the screen";
+
+    session.Next();
+    EXPECT_EQ(session.StatusLine(), u"目前第4-5题 共有5题"_s);
+    EXPECT_EQ(session.QuestionLimit(), 10 + 15) << "the sheet's time for the question without its own";
+    EXPECT_EQ(lastSetup(), QByteArray::fromHex("00b10116030200 0000"));
+    EXPECT_EQ(student(1).QuestionPos, 4);
+    pass(1);
+    terminal(u"2"_s, u"[qno=1]D"_s);
+    EXPECT_TRUE(answerOf(2, 104)->IsRight);
+    session.Previous();
+    EXPECT_EQ(session.ScreenFirst(), 0);
+    EXPECT_EQ(session.ScreenLast(), 2);
+}
+
+TEST_F(SessionControllerTest, TheNumberOfQuestionsPerScreenIsAskedWithItsLimits)
+{
+    const struct
+    {
+        std::optional<QString> typed;
+        bool confirmMany;
+        int perScreen; // after
+        QStringList asked;
+    } cases[] = {
+        {u"4"_s, true, 4, {}},
+        {u"abc"_s, true, 2, {}},
+        {std::nullopt, true, 2, {}},
+        {u"12"_s, false, 2, {u"你输入的题目数目太大，在屏幕上可能显示不下，仍然要继续吗？"_s}},
+        {u"12"_s, true, 12, {u"你输入的题目数目太大，在屏幕上可能显示不下，仍然要继续吗？"_s}},
+        {u"0"_s, true, 1, {}},
+    };
+    makeLesson(kThreeQuestions);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.value_or(u"(cancel)"_s).toStdString());
+        m_sheet.QuesPerScreen = 2;
+        SessionController &session = open();
+        ASSERT_TRUE(session.GroupMode()) << "a sheet of two per screen runs that way";
+        m_dialogs.asked.clear();
+        m_dialogs.textAnswers = {c.typed};
+        m_dialogs.confirmAnswer = c.confirmMany;
+        session.ChooseQuestionsPerScreen();
+        EXPECT_EQ(m_dialogs.asked.mid(1), c.asked);
+        EXPECT_EQ(std::max(m_sheet.QuesPerScreen, 1), c.perScreen);
+        EXPECT_EQ(session.GroupMode(), c.perScreen > 1);
+    }
+    m_sheet.QuesPerScreen = 3;
+    SessionController &test = open(RunKind::Test);
+    EXPECT_FALSE(test.GroupMode()) << "a test shows every question anyway";
+    m_dialogs.textAnswers = {u"3"_s};
+    test.ChooseQuestionsPerScreen();
+    EXPECT_FALSE(test.GroupMode());
+}

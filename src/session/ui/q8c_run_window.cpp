@@ -7,6 +7,7 @@
 #include "model/exam_question.h"
 #include "model/exam_sheet.h"
 #include "model/question_type.h"
+#include "model/question_view.h"
 #include "model/student_info.h"
 #include "model/student_info_list.h"
 #include "session/answer_detail.h"
@@ -82,6 +83,8 @@ TfrmQ8CRun::TfrmQ8CRun(std::unique_ptr<SessionController> controller, QWidget *p
     actDetail->setCheckable(true);
     actGoTo = addSessionAction(u"选择题号"_s, QKeySequence(Qt::CTRL | Qt::Key_G), &TfrmQ8CRun::goTo);
     actCheckin = addSessionAction(u"点名"_s, {}, &TfrmQ8CRun::checkin);
+    actGroupMode = addSessionAction(u"一屏多题"_s, Qt::Key_F7, &TfrmQ8CRun::chooseGroupMode);
+    actCancelGroupMode = addSessionAction(u"取消一屏多题"_s, {}, &TfrmQ8CRun::cancelGroupMode);
     actFullScreen = addSessionAction(u"全屏"_s, Qt::Key_F11, &TfrmQ8CRun::toggleFullScreen);
     actMinimize = addSessionAction(u"最小化"_s, Qt::Key_F2, &TfrmQ8CRun::minimize);
     actExit = addSessionAction(u"退出"_s, {}, &TfrmQ8CRun::exit);
@@ -208,14 +211,15 @@ void TfrmQ8CRun::buildLayout()
     actions->setContentsMargins(0, 0, 0, 0);
     actions->addStretch(1);
     for (QAction *action : std::as_const(m_actions)) {
-        if (!action->isVisible())
-            continue; // not for this kind of run
         if (action == actCheckin)
             continue; // on the welcome screen, as the statistics button on the start page is
         auto *button = new QToolButton(m_actionBar);
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setFocusPolicy(Qt::NoFocus);
+        // An action that is not for this kind of run, or not now, has no button.
+        button->setVisible(action->isVisible());
+        connect(action, &QAction::changed, button, [button, action] { button->setVisible(action->isVisible()); });
         actions->addWidget(button);
     }
     root->addWidget(m_actionBar);
@@ -266,23 +270,30 @@ void TfrmQ8CRun::refresh()
     actShowAnswer->setText(session.AnswerShown() ? u"返回"_s : u"答案"_s);
     actShowChart->setText(rollCall ? u"点名"_s : u"统计答题情况"_s);
     actCheckin->setEnabled(!running && !rollCall);
+    // One of the two, where several questions per screen may be chosen at all.
+    const bool oneByOne = session.Kind() == RunKind::Interactive || session.Kind() == RunKind::MultiPerScreen;
+    actGroupMode->setVisible(oneByOne && !session.GroupMode());
+    actCancelGroupMode->setVisible(oneByOne && session.GroupMode());
     refreshCountdown();
 }
 
 void TfrmQ8CRun::refreshQuestion(const TQ8ExamQuestion &question)
 {
     const SessionController &session = *m_controller;
-    const bool detail = actDetail->isChecked() && session.ResultsShown();
+    // A screen of several questions has no single distribution: its detail takes the chart's part.
+    const bool detail = session.ResultsShown() && (actDetail->isChecked() || session.GroupMode());
     m_questionArea->setCurrentIndex(detail ? QuestionDetail : QuestionText);
-    if (detail) {
-        m_detail->setDetail(AnswerDetail(m_controller->Services().settings.session.showRealName)
-                                .BuildDetail(session.Class().Students, question, session.AnswerShown()));
+    const AnswerDetail details(m_controller->Services().settings.session.showRealName);
+    if (detail && session.GroupMode()) {
+        QuestionView screen;
+        for (int i = session.ScreenFirst(); i <= session.ScreenLast(); ++i)
+            screen.Append(session.Sheet().Questions.Items(i));
+        m_detail->setDetail(details.BuildScreenDetail(session.Class().Students, session.Activity().Answers(),
+                                                      session.Activity().Id, screen, session.AnswerShown()));
+    } else if (detail) {
+        m_detail->setDetail(details.BuildDetail(session.Class().Students, question, session.AnswerShown()));
     } else {
-        // Stored texts end their lines with CR LF, which a label would show as two breaks.
-        QString text = question.RenderText(true, session.AnswerShown(), true).replace(u"\r\n"_s, u"\n"_s);
-        if (question.QuestionType == QuestionType::Multiple)
-            text.prepend(u"[多选] "_s);
-        m_content->setText(text);
+        m_content->setText(screenText());
     }
     m_answerCount->setText(u"已答 %1 / %2 人"_s.arg(session.AnsweredCount()).arg(session.Class().Students.Count()));
     refreshResults(question);
@@ -300,13 +311,29 @@ void TfrmQ8CRun::refreshResults(const TQ8ExamQuestion &question)
                         .question = &question,
                         .answers = &session.Activity().Answers(),
                         .questionCount = session.Sheet().Questions.Count()});
-    m_chart->setVisible(session.ResultsShown());
-    if (!session.ResultsShown())
+    const bool chart = session.ResultsShown() && !session.GroupMode();
+    m_chart->setVisible(chart);
+    if (!chart)
         return;
     const bool answerShown = session.AnswerShown();
     m_chart->setEntries(AnswerStatistics::mergeOptions(AnswerStatistics::optionsOf(question, answerShown),
                                                        students.AnswerDistribution(question.QuestionType)),
                         answerShown ? question.Answer : QString());
+}
+
+QString TfrmQ8CRun::screenText() const
+{
+    const SessionController &session = *m_controller;
+    QStringList texts;
+    for (int i = session.ScreenFirst(); i <= session.ScreenLast(); ++i) {
+        const TQ8ExamQuestion &question = *session.Sheet().Questions.Items(i);
+        QString text = question.RenderText(true, session.AnswerShown(), true);
+        if (question.QuestionType == QuestionType::Multiple)
+            text.prepend(u"[多选] "_s);
+        texts << text;
+    }
+    // Stored texts end their lines with CR LF, which a label would show as two breaks.
+    return texts.join(u"\n\n"_s).replace(u"\r\n"_s, u"\n"_s);
 }
 
 void TfrmQ8CRun::refreshStartPage()
@@ -397,6 +424,16 @@ void TfrmQ8CRun::toggleDetail()
 void TfrmQ8CRun::checkin()
 {
     m_controller->EnterRollCall();
+}
+
+void TfrmQ8CRun::chooseGroupMode()
+{
+    m_controller->ChooseQuestionsPerScreen();
+}
+
+void TfrmQ8CRun::cancelGroupMode()
+{
+    m_controller->SetQuestionsPerScreen(1);
 }
 
 void TfrmQ8CRun::goTo()

@@ -54,6 +54,8 @@ public:
     QAction *actDetail = nullptr;
     QAction *actGoTo = nullptr;
     QAction *actCheckin = nullptr;
+    QAction *actGroupMode = nullptr;
+    QAction *actCancelGroupMode = nullptr;
     QAction *actFullScreen = nullptr;
     QAction *actMinimize = nullptr;
     QAction *actExit = nullptr;
@@ -78,12 +80,16 @@ private:
     void toggleDetail();
     void goTo();
     void checkin();
+    void chooseGroupMode();
+    void cancelGroupMode();
     void toggleFullScreen();
     void minimize();
     void exit();
     void collectPaperNumber();
     void refresh();
     void refreshQuestion(const TQ8ExamQuestion &question);
+    // The text of the questions on screen, as the class reads it.
+    QString screenText() const;
     void refreshResults(const TQ8ExamQuestion &question);
     void refreshStartPage();
     void refreshRollCall();
