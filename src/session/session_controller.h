@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class ActivityUploads;
 class Clock;
 class Dialogs;
 class LocalSettings;
@@ -38,6 +39,9 @@ struct SessionServices
     Dialogs &dialogs;
     ActivityRunningFlag &activityRunning;
     ResultsStore &results;
+    // The synchronisation, when the program has one: it saves the running activity in the
+    // background and takes the final save in place of results, keeping a backup on failure.
+    ActivityUploads *uploads = nullptr;
     TQ8DevIntf *receiver = nullptr; // the USB receiver, when the program has one
     TQ8UdpDev *network = nullptr;   // the terminal service, when the program has one
     QObject *mainWindow = nullptr;  // receives the start and stop messages
@@ -163,6 +167,8 @@ private:
     void stopNow(bool tellTerminals);
     void finishActivity();
     void saveResults(const QString &failurePrefix);
+    void storeResults();
+    void offerForBackgroundUpload();
     void configureDevices();
     void installHandlers();
     void configureReceiver();
