@@ -197,6 +197,12 @@ int main(int argc, char **argv)
     TerminationSignals termination;
     TfrmQ8CMain window(controller, paths, state, signInContext);
     SessionLauncher sessions(settings, systemClock, *dialogs, teacher, receiver.Get());
+    // Online and in the classroom copy the synchronisation saves the session's answers as
+    // they come and uploads the activity at its end; a teacher signed in offline elsewhere
+    // keeps them in the data file.
+    QObject::connect(&controller, &MainController::afterSignInRequested, &sync, [&] {
+        sessions.setActivityUploads(signIn.signedInOnline() || state.ClassMode ? &sync : nullptr);
+    });
     controller.shutdownHooks.closeSessionWindow = [&sessions] { return sessions.close(); };
     signIn.setPortalBrowser(&window.portalBrowser());
     signIn.setWaitWindow(&window);
