@@ -203,6 +203,8 @@ int main(int argc, char **argv)
     QObject::connect(&controller, &MainController::afterSignInRequested, &sync, [&] {
         sessions.setActivityUploads(signIn.signedInOnline() || state.ClassMode ? &sync : nullptr);
     });
+    QObject::connect(&sync, &DataSync::waitStarted, &window, &TfrmQ8CMain::showWaiting);
+    QObject::connect(&sync, &DataSync::waitEnded, &window, &TfrmQ8CMain::hideWaiting);
     controller.shutdownHooks.closeSessionWindow = [&sessions] { return sessions.close(); };
     signIn.setPortalBrowser(&window.portalBrowser());
     signIn.setWaitWindow(&window);

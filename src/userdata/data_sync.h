@@ -54,6 +54,8 @@ struct SyncAccount
 // program's session never commits or rolls back part of an upload.
 class DataSync final : public QObject, public ActivityUploads, private SyncRounds
 {
+    Q_OBJECT
+
 public:
     static inline const QString kConnectFailed = QStringLiteral("连接服务器失败，可能是网络连接已断开。");
 
@@ -101,8 +103,15 @@ public:
     // For tests: faults planted at the stages of an offline upload.
     void SetUploadStageHook(OfflineUpload::StageHook hook) { m_stageHook = std::move(hook); }
 
+signals:
+    // The teacher waits for an upload: the wait window shows the text (a later text
+    // replaces it) until waitEnded.
+    void waitStarted(const QString &text);
+    void waitEnded();
+
 private:
     class TokenHold;
+    class WaitScope;
 
     bool signedIn() const override { return m_signedIn; }
     bool connected() const override { return m_session.connected(); }
