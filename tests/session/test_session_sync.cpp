@@ -4,6 +4,7 @@
 #include "../storage/direct_database.h"
 #include "model/data_level.h"
 #include "model/exam_answer_list.h"
+#include "model/exam_sheet_list.h"
 #include "model/signed_in_teacher.h"
 #include "session_fixture.h"
 #include "support/middleware_process.h"
@@ -12,6 +13,7 @@
 #include "userdata/data_sync.h"
 #include "userdata/q8_user.h"
 
+#include <functional>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,13 +73,20 @@ protected:
         m_database.value("update ct_jg_q8examtest set datalevel = -1 where memo = $1", {m_memo});
     }
 
-    DataFileFolders folders() const { return {m_folder.filePath(u"stick"_s), m_folder.filePath(u"disk"_s), {}}; }
+    DataFileFolders folders() const { return {stick(), m_folder.filePath(u"disk"_s), {}}; }
+
+    QString stick() const { return m_folder.filePath(u"stick"_s); }
+
+    void signIn(bool classMode)
+    {
+        m_sync.SignedIn(m_record, {u"teacher"_s, kPassword, s_server->address()}, folders(), classMode);
+        m_uploads = &m_sync;
+    }
 
     // A session whose results go through the synchronisation of the signed-in teacher.
     SessionController &openSynchronised(bool classMode)
     {
-        m_sync.SignedIn(m_record, {u"teacher"_s, kPassword, s_server->address()}, folders(), classMode);
-        m_uploads = &m_sync;
+        signIn(classMode);
         SessionController &session = open();
         // The program's sheets are the signed-in teacher's, and so are their activities.
         session.Activity().Creator = int(m_teacher.userId);
@@ -91,13 +100,34 @@ protected:
     void answerFromDevices(SessionController &session, const QStringList &letters = {u"B"_s, u"A"_s})
     {
         const quint64 before = session.ReadingsProcessed();
+        const qsizetype readings = letters.size() * kPods;
         std::thread device([&session, letters] {
             for (const QString &letter : letters)
                 for (int pod = 1; pod <= kPods; ++pod)
                     session.OnReadData(nullptr, QString::number(pod), letter);
         });
         device.join();
-        ASSERT_TRUE(waitUntil([&] { return session.ReadingsProcessed() == before + letters.size() * kPods; }));
+        ASSERT_TRUE(waitUntil([&] { return session.ReadingsProcessed() == before + quint64(readings); }));
+    }
+
+    // Every question answered from the devices, the first once more after firstAnswered
+    // (its answers then saved by a round: the pods change them), then the stop.
+    void runLesson(SessionController &session, const std::function<void()> &firstAnswered)
+    {
+        session.Start();
+        for (int q = 0; q < kQuestions; ++q) {
+            SCOPED_TRACE(q);
+            if (q > 0)
+                session.Next();
+            pass(2);
+            answerFromDevices(session);
+            if (q == 0)
+                firstAnswered();
+        }
+        session.GoTo(0);
+        pass(2);
+        answerFromDevices(session, {u"C"_s});
+        ASSERT_TRUE(session.Stop());
     }
 
     // Rows of the activity on the server: all, distinct (question, student), and those
@@ -143,23 +173,10 @@ protected:
 TEST_F(SessionSyncTest, RoundsRacingWithARunningSessionLoseAndDoubleNothing)
 {
     SessionController &session = openSynchronised(false);
-    session.Start();
-    for (int q = 0; q < kQuestions; ++q) {
-        SCOPED_TRACE(q);
-        if (q > 0)
-            session.Next();
-        pass(2);
-        answerFromDevices(session);
-        if (q == 0) {
-            EXPECT_TRUE(waitUntil([&] { return storedAnswers() == u"%1/%1"_s.arg(kPods); }))
-                << "a round uploaded the first question's answers: " << storedAnswers().toStdString();
-        }
-    }
-    // Back to the first question, whose answers are on the server: the pods change them.
-    session.GoTo(0);
-    pass(2);
-    answerFromDevices(session, {u"C"_s});
-    ASSERT_TRUE(session.Stop());
+    runLesson(session, [&] {
+        EXPECT_TRUE(waitUntil([&] { return storedAnswers() == u"%1/%1"_s.arg(kPods); }))
+            << "a round uploaded the first question's answers: " << storedAnswers().toStdString();
+    });
     EXPECT_EQ(storedAnswers(), u"%1/%1"_s.arg(kQuestions * kPods));
     EXPECT_TRUE(session.RequestClose()) << m_dialogs.shown.join(u'|').toStdString();
     EXPECT_EQ(m_results.saves, 0) << "the synchronisation took the saves";
@@ -171,4 +188,51 @@ TEST_F(SessionSyncTest, RoundsRacingWithARunningSessionLoseAndDoubleNothing)
               QString::number(kPods))
         << "the changed answers replaced the uploaded ones";
     expectRecordStored(session.Activity());
+}
+
+// In the classroom copy the rounds keep the running activity in the teacher's data file
+// while the answers arrive, and the stop and the close save the rest there: the file holds
+// each answer once, as the record does, still to be uploaded; nothing went to the server.
+TEST_F(SessionSyncTest, InTheClassroomCopyTheDataFileHoldsEveryAnswerOnce)
+{
+    TQ8ExamSheet &sheet = *m_record.Sheets().Add();
+    sheet.Assign(&m_sheet, true);
+    m_record.SaveToFile(stick());
+    signIn(true);
+    const SessionServices services {.settings = m_settings,
+                                    .clock = m_clock,
+                                    .dialogs = m_dialogs,
+                                    .activityRunning = m_running,
+                                    .results = m_results,
+                                    .uploads = &m_sync,
+                                    .receiver = m_receiver.get()};
+    m_session = std::make_unique<SessionController>(services, sheet, m_class, RunKind::Interactive);
+    m_controller = m_session.get();
+    m_controller->TimerTick();
+    SessionController &session = *m_controller;
+    m_memo = session.Activity().Memo;
+
+    runLesson(session, [&] {
+        EXPECT_TRUE(waitUntil([&] { return !session.Activity().IsModified(); })) << "a round saved the file";
+    });
+    EXPECT_TRUE(session.RequestClose()) << m_dialogs.shown.join(u'|').toStdString();
+    EXPECT_EQ(m_results.saves, 0) << "the synchronisation took the saves";
+
+    TQ8User back(&m_teacher);
+    back.SetFileAccess(folders(), kPassword, true);
+    back.UserName = u"teacher"_s;
+    back.ReadDataFile(back.DataFilePath(stick()));
+    EXPECT_TRUE(back.HasPendingUpload());
+    ASSERT_EQ(back.Sheets().Count(), 1);
+    ASSERT_EQ(back.Sheets().Items(0)->Activities.Count(), 1);
+    const TQ8ExamActivity &stored = *back.Sheets().Items(0)->Activities.Items(0);
+    EXPECT_EQ(stored.Memo, m_memo);
+    EXPECT_EQ(stored.ExamStatus, 1);
+    ASSERT_EQ(stored.Answers().Count(), kQuestions * kPods);
+    for (const TQ8ExamAnswer &answer : session.Activity().Answers()) {
+        const TQ8ExamAnswer *kept = stored.Answers().Find(0, answer.QuestionId, answer.StudentId);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->Answer, answer.Answer);
+    }
+    EXPECT_EQ(storedAnswers(), u"0/0"_s);
 }
