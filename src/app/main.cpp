@@ -40,6 +40,7 @@
 #include "model/question_media_folders.h"
 #include "model/signed_in_teacher.h"
 #include "platform/mount_table.h"
+#include "platform/removable_drive_watcher.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
 #include "storage/reference_lists.h"
@@ -172,6 +173,13 @@ int main(int argc, char **argv)
     controller.startHooks.databaseConnected = [&] { return session->connected(); };
     DataSync sync(*dialogs, clientLog, ProgramInfo::kTitle);
     connectSyncToShutdown(controller.shutdownHooks, sync);
+    // A stick plugged in may carry offline data to upload. Queued: the question it may ask
+    // waits until the mount table's notification is handled.
+    RemovableDriveWatcher drives;
+    QObject::connect(&drives, &RemovableDriveWatcher::driveArrived, &sync, &DataSync::DeviceArrived,
+                     Qt::QueuedConnection);
+    QObject::connect(&drives, &RemovableDriveWatcher::driveRemoved, &sync, &DataSync::DeviceRemoved,
+                     Qt::QueuedConnection);
     controller.shutdownHooks.signOut = [&] {
         clientLog.Flush(*session);
         sync.SignedOut();
