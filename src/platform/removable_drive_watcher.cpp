@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 RemovableDriveWatcher::RemovableDriveWatcher(QString mountsPath, QString sysClassBlock, QObject *parent)
-    : QObject(parent), m_mountsPath(std::move(mountsPath)), m_sysClassBlock(std::move(sysClassBlock)),
+    : QObject(parent),
+      m_mountsPath(std::move(mountsPath)),
+      m_sysClassBlock(std::move(sysClassBlock)),
       m_mounted(removableMountPoints())
 {
     // The mount table reports a change as an exceptional condition to poll; a plain file

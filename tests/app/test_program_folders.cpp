@@ -81,8 +81,10 @@ TEST(RemovableDriveWatcher, TellsTheSticksMountedAndUnmountedSinceTheLastLook)
     touch(mounts, fixedOnly);
     RemovableDriveWatcher watcher(mounts, sysfs.classBlock());
     QStringList told;
-    QObject::connect(&watcher, &RemovableDriveWatcher::driveArrived, [&](const QString &point) { told << u"+"_s + point; });
-    QObject::connect(&watcher, &RemovableDriveWatcher::driveRemoved, [&](const QString &point) { told << u"-"_s + point; });
+    QObject::connect(&watcher, &RemovableDriveWatcher::driveArrived,
+                     [&](const QString &point) { told << u"+"_s + point; });
+    QObject::connect(&watcher, &RemovableDriveWatcher::driveRemoved,
+                     [&](const QString &point) { told << u"-"_s + point; });
 
     watcher.refresh();
     touch(mounts, kMounts);

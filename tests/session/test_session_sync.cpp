@@ -151,20 +151,21 @@ protected:
         for (const TQ8ExamAnswer &answer : activity.Answers()) {
             SCOPED_TRACE(answer.Id);
             EXPECT_EQ(answer.DataLevel, DataLevel::Stored);
-            EXPECT_EQ(m_database.value("select activetestid || ':' || questionid || ':' || studentid || ':' || answer"
-                                       " from ct_jg_q8examansw where id = $1 and datalevel = 0",
-                                       {QString::number(answer.Id)}),
-                      u"%1:%2:%3:%4"_s.arg(activity.Id).arg(answer.QuestionId).arg(answer.StudentId).arg(answer.Answer));
+            EXPECT_EQ(
+                m_database.value("select activetestid || ':' || questionid || ':' || studentid || ':' || answer"
+                                 " from ct_jg_q8examansw where id = $1 and datalevel = 0",
+                                 {QString::number(answer.Id)}),
+                u"%1:%2:%3:%4"_s.arg(activity.Id).arg(answer.QuestionId).arg(answer.StudentId).arg(answer.Answer));
         }
     }
 
     static inline MiddlewareProcess *s_server = nullptr;
-    const SignedInTeacher m_teacher{1001, 100, u"李明华"_s};
-    TQ8User m_record{&m_teacher};
-    TQ8LogList m_clientLog{m_folder.filePath(u"lectern.q8log"_s)};
+    const SignedInTeacher m_teacher {1001, 100, u"李明华"_s};
+    TQ8User m_record {&m_teacher};
+    TQ8LogList m_clientLog {m_folder.filePath(u"lectern.q8log"_s)};
     DirectDatabase m_database;
     QString m_memo;
-    DataSync m_sync{m_dialogs, m_clientLog, u"Lectern"_s, quickRounds()};
+    DataSync m_sync {m_dialogs, m_clientLog, u"Lectern"_s, quickRounds()};
 };
 
 // Answers arrive from a device thread while the rounds upload them and the session moves
@@ -182,10 +183,11 @@ TEST_F(SessionSyncTest, RoundsRacingWithARunningSessionLoseAndDoubleNothing)
     EXPECT_EQ(m_results.saves, 0) << "the synchronisation took the saves";
     EXPECT_EQ(m_database.value("select examstatus from ct_jg_q8examtest where memo = $1", {m_memo}), u"1"_s);
     EXPECT_EQ(storedAnswers(), u"%1/%1"_s.arg(kQuestions * kPods));
-    EXPECT_EQ(m_database.value("select count(*) from ct_jg_q8examansw a join ct_jg_q8examtest t on t.id = a.activetestid"
-                               " where t.memo = $1 and a.datalevel = 0 and a.answer = 'C'",
-                               {m_memo}),
-              QString::number(kPods))
+    EXPECT_EQ(
+        m_database.value("select count(*) from ct_jg_q8examansw a join ct_jg_q8examtest t on t.id = a.activetestid"
+                         " where t.memo = $1 and a.datalevel = 0 and a.answer = 'C'",
+                         {m_memo}),
+        QString::number(kPods))
         << "the changed answers replaced the uploaded ones";
     expectRecordStored(session.Activity());
 }
