@@ -40,6 +40,7 @@
 #include "model/question_media_folders.h"
 #include "model/signed_in_teacher.h"
 #include "platform/mount_table.h"
+#include "platform/removable_drive_watcher.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
 #include "storage/reference_lists.h"
@@ -172,6 +173,13 @@ int main(int argc, char **argv)
     controller.startHooks.databaseConnected = [&] { return session->connected(); };
     DataSync sync(*dialogs, clientLog, ProgramInfo::kTitle);
     connectSyncToShutdown(controller.shutdownHooks, sync);
+    // A stick plugged in may carry offline data to upload. Queued: the question it may ask
+    // waits until the mount table's notification is handled.
+    RemovableDriveWatcher drives;
+    QObject::connect(&drives, &RemovableDriveWatcher::driveArrived, &sync, &DataSync::DeviceArrived,
+                     Qt::QueuedConnection);
+    QObject::connect(&drives, &RemovableDriveWatcher::driveRemoved, &sync, &DataSync::DeviceRemoved,
+                     Qt::QueuedConnection);
     controller.shutdownHooks.signOut = [&] {
         clientLog.Flush(*session);
         sync.SignedOut();
@@ -197,6 +205,14 @@ int main(int argc, char **argv)
     TerminationSignals termination;
     TfrmQ8CMain window(controller, paths, state, signInContext);
     SessionLauncher sessions(settings, systemClock, *dialogs, teacher, receiver.Get());
+    // Online and in the classroom copy the synchronisation saves the session's answers as
+    // they come and uploads the activity at its end; a teacher signed in offline elsewhere
+    // keeps them in the data file.
+    QObject::connect(&controller, &MainController::afterSignInRequested, &sync, [&] {
+        sessions.setActivityUploads(signIn.signedInOnline() || state.ClassMode ? &sync : nullptr);
+    });
+    QObject::connect(&sync, &DataSync::waitStarted, &window, &TfrmQ8CMain::showWaiting);
+    QObject::connect(&sync, &DataSync::waitEnded, &window, &TfrmQ8CMain::hideWaiting);
     controller.shutdownHooks.closeSessionWindow = [&sessions] { return sessions.close(); };
     signIn.setPortalBrowser(&window.portalBrowser());
     signIn.setWaitWindow(&window);

@@ -24,6 +24,7 @@
 #include "session/session_event.h"
 #include "session/session_menus.h"
 #include "session/shown_answers.h"
+#include "userdata/activity_uploads.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -69,6 +70,8 @@ SessionController::~SessionController()
 {
     m_watchdog.reset();
     m_queue.close();
+    if (m_services.uploads)
+        m_services.uploads->ForgetActivity();
     if (!m_closed && m_runState != RunState::Stopped)
         m_services.activityRunning.set(false);
 }
@@ -686,6 +689,14 @@ void SessionController::process(const std::vector<TQ8ReadData> &readings)
         m_intake.Process(reading);
         ++m_readingsProcessed;
     }
+    offerForBackgroundUpload();
+}
+
+// New answers of the running activity go up with the synchronisation's next round.
+void SessionController::offerForBackgroundUpload()
+{
+    if (m_services.uploads && m_runState != RunState::Stopped && !m_readOnly && !m_closed && m_activity->IsModified())
+        m_services.uploads->UploadActivity(m_sheet, *m_activity, false);
 }
 
 void SessionController::countAnswer(int questionId)
@@ -893,10 +904,18 @@ void SessionController::saveResults(const QString &failurePrefix)
     if (m_readOnly)
         return;
     try {
-        m_services.results.Save(*m_activity);
+        storeResults();
     } catch (const LecternError &error) {
         WriteLog(failurePrefix + error.text());
     }
+}
+
+void SessionController::storeResults()
+{
+    if (m_services.uploads)
+        m_services.uploads->UploadActivity(m_sheet, *m_activity, true);
+    else
+        m_services.results.Save(*m_activity);
 }
 
 bool SessionController::activityComplete() const
@@ -944,7 +963,7 @@ bool SessionController::RequestClose()
     }
     try {
         if (!m_readOnly)
-            m_services.results.Save(*m_activity);
+            storeResults();
     } catch (const LecternError &error) {
         WriteLog(u"退出互动时提交答题数据出错："_s + error.text());
         m_services.dialogs.showMessage(kTitle, error.text(), Dialogs::Icon::Error);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class ActivityUploads;
 class Clock;
 class Dialogs;
 class LocalSettings;
@@ -39,6 +40,9 @@ struct SessionServices
     Dialogs &dialogs;
     ActivityRunningFlag &activityRunning;
     ResultsStore &results;
+    // The synchronisation, when the program has one: it saves the running activity in the
+    // background and takes the final save in place of results, keeping a backup on failure.
+    ActivityUploads *uploads = nullptr;
     TQ8DevIntf *receiver = nullptr; // the USB receiver, when the program has one
     TQ8UdpDev *network = nullptr;   // the terminal service, when the program has one
     QObject *mainWindow = nullptr;  // receives the start and stop messages
@@ -187,6 +191,8 @@ private:
     void stopNow(bool tellTerminals);
     void finishActivity();
     void saveResults(const QString &failurePrefix);
+    void storeResults();
+    void offerForBackgroundUpload();
     void configureDevices();
     void installHandlers();
     void configureReceiver();

@@ -61,6 +61,19 @@ private:
     const bool m_held;
 };
 
+// The wait window for the span of an upload the teacher waits for.
+class DataSync::WaitScope
+{
+public:
+    WaitScope(DataSync &sync, const QString &text) : m_sync(sync) { emit m_sync.waitStarted(text); }
+    ~WaitScope() { emit m_sync.waitEnded(); }
+    WaitScope(const WaitScope &) = delete;
+    WaitScope &operator=(const WaitScope &) = delete;
+
+private:
+    DataSync &m_sync;
+};
+
 DataSync::DataSync(Dialogs &dialogs, TQ8LogList &clientLog, QString programTitle, DataSyncTiming timing)
     : m_dialogs(dialogs), m_clientLog(clientLog), m_programTitle(std::move(programTitle)), m_timing(timing),
       m_session(dialogs)
@@ -277,8 +290,12 @@ QString DataSync::UploadOfflineData()
 {
     if (!m_teacher)
         throw LecternError(u"请先登录。"_s);
-    connectForUpload();
-    SyncOfflineData(true);
+    {
+        const WaitScope waiting(*this, u"正在连接服务器..."_s);
+        connectForUpload();
+        emit waitStarted(u"正在上传离线数据，请稍候..."_s);
+        SyncOfflineData(true);
+    }
     QString report;
     if (m_uploadedTotal > 0) {
         report = u"数据同步完成，共上传了%1条记录"_s.arg(int(m_uploadedTotal));
@@ -359,6 +376,7 @@ void DataSync::UploadActivity(TQ8ExamSheet &sheet, TQ8ExamActivity &activity, bo
         }
     }
     WriteLog(u"上传互动答题数据.."_s);
+    const WaitScope waiting(*this, u"正在上传数据，请稍候..."_s);
     const TokenHold token(m_session, m_timing.finalTokenWaitMs);
     if (!token.held()) {
         writeBackup(sheet, activity);

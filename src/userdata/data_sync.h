@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbclient/oracle_session.h"
+#include "userdata/activity_uploads.h"
 #include "userdata/data_sync_thread.h"
 #include "userdata/offline_upload.h"
 #include "userdata/q8_user.h"
@@ -51,8 +52,10 @@ struct SyncAccount
 // client log, and hands every save of the records to this object's thread. Uploads run on
 // a database session of their own, so that the user-interface thread's work on the
 // program's session never commits or rolls back part of an upload.
-class DataSync final : public QObject, private SyncRounds
+class DataSync final : public QObject, public ActivityUploads, private SyncRounds
 {
+    Q_OBJECT
+
 public:
     static inline const QString kConnectFailed = QStringLiteral("连接服务器失败，可能是网络连接已断开。");
 
@@ -82,9 +85,9 @@ public:
     bool UploadPrompt(bool leaving);
     // The session's activity: registered while it runs (final false), uploaded at its end.
     // Throws the teacher's error when the final upload fails; a backup file then holds it.
-    void UploadActivity(TQ8ExamSheet &sheet, TQ8ExamActivity &activity, bool final);
+    void UploadActivity(TQ8ExamSheet &sheet, TQ8ExamActivity &activity, bool final) override;
     // The session closed its activity without an upload.
-    void ForgetActivity();
+    void ForgetActivity() override;
     void DeviceArrived();
     void DeviceRemoved();
 
@@ -100,8 +103,15 @@ public:
     // For tests: faults planted at the stages of an offline upload.
     void SetUploadStageHook(OfflineUpload::StageHook hook) { m_stageHook = std::move(hook); }
 
+signals:
+    // The teacher waits for an upload: the wait window shows the text (a later text
+    // replaces it) until waitEnded.
+    void waitStarted(const QString &text);
+    void waitEnded();
+
 private:
     class TokenHold;
+    class WaitScope;
 
     bool signedIn() const override { return m_signedIn; }
     bool connected() const override { return m_session.connected(); }

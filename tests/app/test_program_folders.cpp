@@ -2,6 +2,7 @@
 #include "app/program_folders.h"
 #include "core/program_paths.h"
 #include "platform/mount_table.h"
+#include "platform/removable_drive_watcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +69,30 @@ TEST(RemovableDrives, PartitionsTakeTheirDisksFlag)
     EXPECT_FALSE(drives.isRemovable(u"/dev/sda1"_s));
     EXPECT_FALSE(drives.isRemovable(u"proc"_s));
     EXPECT_EQ(drives.removableMountPoints(), QStringList{u"/media/teacher/U DISK/"_s});
+}
+
+// A stick mounted, looked at twice, then unmounted: each change is told once.
+TEST(RemovableDriveWatcher, TellsTheSticksMountedAndUnmountedSinceTheLastLook)
+{
+    const FakeSysfs sysfs;
+    const QTemporaryDir folder;
+    const QString mounts = folder.filePath(u"mounts"_s);
+    const QByteArray fixedOnly = "/dev/sda1 / ext4 rw 0 0\n";
+    touch(mounts, fixedOnly);
+    RemovableDriveWatcher watcher(mounts, sysfs.classBlock());
+    QStringList told;
+    QObject::connect(&watcher, &RemovableDriveWatcher::driveArrived,
+                     [&](const QString &point) { told << u"+"_s + point; });
+    QObject::connect(&watcher, &RemovableDriveWatcher::driveRemoved,
+                     [&](const QString &point) { told << u"-"_s + point; });
+
+    watcher.refresh();
+    touch(mounts, kMounts);
+    watcher.refresh();
+    watcher.refresh();
+    touch(mounts, fixedOnly);
+    watcher.refresh();
+    EXPECT_EQ(told, (QStringList {u"+/media/teacher/U DISK/"_s, u"-/media/teacher/U DISK/"_s}));
 }
 
 TEST(ProgramFolders, ClassModeAndOfflinePreference)

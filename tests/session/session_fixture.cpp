@@ -47,6 +47,7 @@ SessionController &SessionTest::open(RunKind kind, TQ8ExamActivity *continued, b
                                     .dialogs = m_dialogs,
                                     .activityRunning = m_running,
                                     .results = m_results,
+                                    .uploads = m_uploads,
                                     .receiver = m_receiver.get()};
     m_session = std::make_unique<SessionController>(services, m_sheet, m_class, kind, continued, readOnly);
     m_controller = m_session.get();

@@ -90,6 +90,7 @@ protected:
     ScriptedDialogs m_dialogs;
     ActivityRunningFlag m_running;
     RecordingResults m_results;
+    ActivityUploads *m_uploads = nullptr; // the synchronisation of the sessions opened next
     FakeHidBackend *m_fake = nullptr;
     std::unique_ptr<TQ8UsbDev> m_receiver;
     TQ8ExamSheet m_sheet;

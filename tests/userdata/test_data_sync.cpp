@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QThread>
 
+#include <semaphore>
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -43,6 +46,31 @@ protected:
         return file.open(QIODevice::ReadOnly) ? Gbk::decode(file.readAll()) : QString();
     }
 
+    // The one backup file beside the teacher's holds the sheet with the whole activity.
+    void expectOneBackupWithTheActivity()
+    {
+        const QString backupName = QFileInfo(DataFile::fileName(u"SAVEBK_teacher"_s)).completeBaseName();
+        const QStringList backups =
+            QDir(folders().programFolder + u"/data"_s).entryList({backupName + u"_*.sav"_s}, QDir::Files);
+        ASSERT_EQ(backups.size(), 1);
+        TQ8User backup;
+        backup.UserName = u"SAVEBK_teacher"_s;
+        backup.SetFileAccess({}, kPassword, true);
+        backup.ReadDataFile(folders().programFolder + u"/data/"_s + backups.front());
+        ASSERT_EQ(backup.Sheets().Count(), 1);
+        ASSERT_EQ(backup.Sheets().Items(0)->Activities.Count(), 1);
+        EXPECT_EQ(backup.Sheets().Items(0)->Activities.Items(0)->Memo, m_memo);
+        EXPECT_EQ(backup.Sheets().Items(0)->Activities.Items(0)->Answers().Count(), kAnswers);
+    }
+
+    // What the wait window showed, "-" where it went.
+    void recordWaits(DataSync &sync)
+    {
+        QObject::connect(&sync, &DataSync::waitStarted, [this](const QString &text) { m_waits.append(text); });
+        QObject::connect(&sync, &DataSync::waitEnded, [this] { m_waits.append(u"-"_s); });
+    }
+
+    QStringList m_waits;
     const QString m_logFile = m_folder.filePath(u"lectern.log"_s);
     TestLog m_log{m_logFile};
     ScriptedDialogs m_dialogs;
@@ -96,8 +124,11 @@ TEST_F(DataSyncDatabaseTest, TheUploadQuestionIsAskedForPendingDataAndYesUploads
     EXPECT_EQ(storedAnswers(), u"0/0"_s);
 
     m_dialogs.choiceAnswer = Dialogs::Choice::Yes;
+    recordWaits(sync);
     EXPECT_TRUE(sync.UploadPrompt(false));
     EXPECT_EQ(m_dialogs.shown, QStringList{u"数据同步完成，共上传了120条记录"_s});
+    EXPECT_EQ(m_waits, (QStringList {u"正在连接服务器..."_s, u"正在上传离线数据，请稍候..."_s, u"-"_s}))
+        << "gone before the report shows";
     EXPECT_EQ(sync.State(), SyncState::Uploaded);
     EXPECT_EQ(storedAnswers(), u"120/120"_s);
     expectFileStored(kAnswers);
@@ -169,23 +200,44 @@ TEST_F(DataSyncDatabaseTest, AFailedFinalUploadOfAnActivityKeepsItPendingAndInAB
     EXPECT_EQ(activity.Answers().ModifiedCount(), kAnswers);
     EXPECT_EQ(storedAnswers(), u"0/0"_s);
 
-    const QString backupName = QFileInfo(DataFile::fileName(u"SAVEBK_teacher"_s)).completeBaseName();
-    const QStringList backups =
-        QDir(folders().programFolder + u"/data"_s).entryList({backupName + u"_*.sav"_s}, QDir::Files);
-    ASSERT_EQ(backups.size(), 1);
-    TQ8User backup;
-    backup.UserName = u"SAVEBK_teacher"_s;
-    backup.SetFileAccess({}, kPassword, true);
-    backup.ReadDataFile(folders().programFolder + u"/data/"_s + backups.front());
-    ASSERT_EQ(backup.Sheets().Count(), 1);
-    ASSERT_EQ(backup.Sheets().Items(0)->Activities.Count(), 1);
-    EXPECT_EQ(backup.Sheets().Items(0)->Activities.Items(0)->Memo, m_memo);
-    EXPECT_EQ(backup.Sheets().Items(0)->Activities.Items(0)->Answers().Count(), kAnswers);
+    expectOneBackupWithTheActivity();
 
     planted.remove();
     sync.UploadActivity(sheet, activity, true);
     EXPECT_EQ(storedAnswers(), u"120/120"_s);
     EXPECT_TRUE(logText().contains(u"上传数据完成，总数：120，上传数: 120"_s));
+}
+
+// Another thread keeps the session busy past the final upload's wait: the upload gives up
+// and the activity is kept in a backup file, still pending.
+TEST_F(DataSyncDatabaseTest, AFinalUploadThatCannotHaveTheSessionKeepsTheActivityInABackupFile)
+{
+    const auto teacher = makeTeacherFile();
+    TQ8ExamActivity &activity = activityOf(*teacher);
+    teacher->PrepareUpload(true);
+    DataSyncTiming timing;
+    timing.finalTokenWaitMs = 300;
+    DataSync sync(m_dialogs, m_clientLog, u"Lectern"_s, timing);
+    sync.SignedIn(*teacher, account(), folders(), false);
+    recordWaits(sync);
+    std::binary_semaphore held {0};
+    std::binary_semaphore done {0};
+    std::thread busy([&] {
+        sync.Session().AcquireToken(SessionToken::kWaitForever);
+        held.release();
+        done.acquire();
+        sync.Session().ReleaseToken();
+    });
+    held.acquire();
+
+    EXPECT_EQ(errorText([&] { sync.UploadActivity(*teacher->Sheets().Items(0), activity, true); }),
+              u"上传数据失败：无法获取数据处理令牌"_s);
+    done.release();
+    busy.join();
+    EXPECT_EQ(m_waits, (QStringList {u"正在上传数据，请稍候..."_s, u"-"_s}));
+    EXPECT_EQ(activity.Answers().ModifiedCount(), kAnswers);
+    EXPECT_EQ(storedAnswers(), u"0/0"_s);
+    expectOneBackupWithTheActivity();
 }
 
 // The rounds save the running activity while this thread, which owns the record, keeps

@@ -13,6 +13,8 @@ public:
 
     void showMessage(const QString &title, const QString &text, Icon icon) override;
     bool confirm(const QString &title, const QString &text) override;
+    // 是/否/取消; closing the box is Cancel.
+    Choice askYesNoCancel(const QString &title, const QString &text) override;
     std::optional<QString> askText(const QString &title, const QString &prompt, const QString &initial) override;
 
 private:

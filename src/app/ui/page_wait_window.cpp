@@ -1,5 +1,6 @@
 #include "app/ui/page_wait_window.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -24,18 +25,28 @@ PageWaitWindow::PageWaitWindow(QWidget *owner)
 
 void PageWaitWindow::showText(const QString &text)
 {
-    setText(text);
+    m_label->setText(text);
     adjustSize();
     QRect bounds = geometry();
     bounds.moveCenter(m_owner->geometry().center());
     setGeometry(bounds);
     show();
     raise();
+    paintNow();
 }
 
 void PageWaitWindow::setText(const QString &text)
 {
     m_label->setText(text);
+    if (isVisible())
+        paintNow();
+}
+
+// The caller blocks this thread next (a sign-in, an upload): the window must be on screen
+// with its text before that, not when the work is over.
+void PageWaitWindow::paintNow()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 QString PageWaitWindow::text() const

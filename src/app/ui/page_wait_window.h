@@ -18,6 +18,8 @@ public:
     QString text() const;
 
 private:
+    void paintNow();
+
     QWidget *m_owner;
     QLabel *m_label;
 };

@@ -44,6 +44,7 @@ QString SessionLauncher::open(const CommandLine::SessionRequest &request, TQ8Use
                                     .dialogs = m_dialogs,
                                     .activityRunning = m_running,
                                     .results = *m_results,
+                                    .uploads = m_uploads,
                                     .receiver = m_receiver,
                                     .network = &m_network,
                                     .mainWindow = m_eventTarget ? m_eventTarget : mainWindow,

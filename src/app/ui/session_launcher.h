@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class ActivityUploads;
 class Clock;
 class DataFileResults;
 class Dialogs;
@@ -43,6 +44,9 @@ public:
     void setSelectionMenu(SelectionMenu *menu) { m_menu = menu; }
     // Receives the session's start and stop messages.
     void setSessionEventTarget(QObject *target) { m_eventTarget = target; }
+    // Where the sessions opened next save their activity (nothing: into the teacher's
+    // data file only, at the stop and the close).
+    void setActivityUploads(ActivityUploads *uploads) { m_uploads = uploads; }
 
 private:
     LocalSettings &m_settings;
@@ -55,4 +59,5 @@ private:
     QPointer<TfrmQ8CRun> m_window;
     SelectionMenu *m_menu = nullptr;
     QObject *m_eventTarget = nullptr;
+    ActivityUploads *m_uploads = nullptr;
 };
