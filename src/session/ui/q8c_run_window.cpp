@@ -9,6 +9,7 @@
 #include "model/question_type.h"
 #include "session/countdown_text.h"
 #include "session/session_controller.h"
+#include "session/session_report.h"
 #include "session/start_page_text.h"
 #include "session/student_cell.h"
 #include "session/ui/projector_style.h"
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,6 +76,8 @@ TfrmQ8CRun::TfrmQ8CRun(std::unique_ptr<SessionController> controller, QWidget *p
     actExit = addSessionAction(u"退出"_s, {}, &TfrmQ8CRun::exit);
     actPodAnwserCollect = addSessionAction(u"指定试卷号收集答案"_s, {}, &TfrmQ8CRun::collectPaperNumber);
     actPodAnwserCollect->setVisible(m_controller->Kind() == RunKind::Test);
+    actReport = addSessionAction(u"报表"_s, QKeySequence(Qt::CTRL | Qt::Key_F5), &TfrmQ8CRun::showReport);
+    actReport->setEnabled(false);
     buildLayout();
 
     SessionController &session = *m_controller;
@@ -299,6 +303,22 @@ void TfrmQ8CRun::goTo()
 void TfrmQ8CRun::collectPaperNumber()
 {
     m_controller->CollectPaperNumber();
+}
+
+void TfrmQ8CRun::setReportViewer(std::unique_ptr<SessionReportViewer> viewer)
+{
+    m_reportViewer = std::move(viewer);
+    actReport->setEnabled(m_reportViewer != nullptr);
+}
+
+void TfrmQ8CRun::showReport()
+{
+    if (!m_reportViewer || !actReport->isEnabled())
+        return;
+    // Off while the report is open: one report at a time over the session.
+    actReport->setEnabled(false);
+    const auto enableAgain = qScopeGuard([this] { actReport->setEnabled(true); });
+    m_reportViewer->show(SessionReport::of(*m_controller));
 }
 
 void TfrmQ8CRun::toggleFullScreen()

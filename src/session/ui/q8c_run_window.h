@@ -8,6 +8,7 @@ class QAction;
 class QLabel;
 class QStackedWidget;
 class SessionController;
+class SessionReportViewer;
 class StudentGridWidget;
 class TfrmQ8CRunWelcome;
 class TQ8ExamQuestion;
@@ -31,6 +32,8 @@ public:
     SessionController &Controller() const { return *m_controller; }
     StudentGridWidget *Grid() const { return m_grid; }
     TfrmQ8CRunWelcome *Welcome() const { return m_welcome; }
+    // Where the report action shows the session's report; without one the action is off.
+    void setReportViewer(std::unique_ptr<SessionReportViewer> viewer);
 
     QAction *actStart = nullptr;
     QAction *actPause = nullptr;
@@ -43,6 +46,7 @@ public:
     QAction *actMinimize = nullptr;
     QAction *actExit = nullptr;
     QAction *actPodAnwserCollect = nullptr;
+    QAction *actReport = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -64,12 +68,14 @@ private:
     void minimize();
     void exit();
     void collectPaperNumber();
+    void showReport();
     void refresh();
     void refreshResults(const TQ8ExamQuestion &question);
     void refreshCountdown();
     void scaleFonts();
 
     std::unique_ptr<SessionController> m_controller;
+    std::unique_ptr<SessionReportViewer> m_reportViewer;
     QLabel *m_title = nullptr;
     QLabel *m_countdown = nullptr;
     QStackedWidget *m_pages = nullptr;
