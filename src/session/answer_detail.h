@@ -40,8 +40,8 @@ private:
                         const AnswerStatistics::Entries &entries, const TQ8ExamQuestion &question, bool showAnswer,
                         bool trueFalseNames) const;
     // One option: its name, the count (marked when it is the key) and the students behind it.
-    QString entryLine(const TQ8CStudentInfoList &students, const QStringList &labels, const AnswerStatistics::Entry &entry,
-                      bool markedRight, bool trueFalseNames) const;
+    QString entryLine(const TQ8CStudentInfoList &students, const QStringList &labels,
+                      const AnswerStatistics::Entry &entry, bool markedRight, bool trueFalseNames) const;
     QString studentLabel(int rosterIndex, const TQ8CStudentInfoList &students) const;
 
     bool m_showRealName;

@@ -20,7 +20,7 @@ inline ActivityReport reportOf(const ReportRecords &records)
 inline QStringList ranking(const ActivityReport &report)
 {
     using namespace Qt::Literals::StringLiterals;
-    QStringList texts{report.ranking().summary};
+    QStringList texts {report.ranking().summary};
     for (const RankingRow &row : report.ranking().rows)
         texts << row.student + u"|"_s + row.rank + u"|"_s + row.score;
     for (const BandCount &band : report.ranking().bands)

@@ -5,7 +5,10 @@
 
 SessionReportWindow::SessionReportWindow(LocalSettings &settings, Dialogs &dialogs, QString programFolder,
                                          QWidget *sessionWindow)
-    : m_settings(settings), m_dialogs(dialogs), m_programFolder(std::move(programFolder)), m_sessionWindow(sessionWindow)
+    : m_settings(settings),
+      m_dialogs(dialogs),
+      m_programFolder(std::move(programFolder)),
+      m_sessionWindow(sessionWindow)
 {
 }
 
