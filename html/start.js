@@ -7,6 +7,9 @@ const kLastChoiceKey = "lectern.lastChoice";
 // Set by the sign-in page: "online", "offline" or "auto".
 const kSignInModeKey = "lectern.signInMode";
 
+// The mode of the sheet commands that opens the report of the sheet's stored activities.
+const kReportMode = "5";
+
 const sheets = [];
 
 // Called once per line of the program's sheet list (see loadSheets).
@@ -25,8 +28,12 @@ function addUsbSheet(position, id, title, type, school, date) {
     open.textContent = "上课";
     open.className = "open-sheet";
     open.addEventListener("click", () => openSheet(id, title));
+    const report = document.createElement("button");
+    report.textContent = "报表";
+    report.className = "open-report secondary";
+    report.addEventListener("click", () => Lectern.call("Q8_USB_OPENSHEET", String(id), kReportMode));
     const cell = document.createElement("td");
-    cell.appendChild(open);
+    cell.append(open, report);
     row.appendChild(cell);
     Lectern.element("sheetRows").appendChild(row);
 }
@@ -105,10 +112,18 @@ async function openLastChoice() {
     await openSheet(last.sheetId, last.title);
 }
 
+function signedInOnline() {
+    return sessionStorage.getItem(kSignInModeKey) === "online";
+}
+
 // Sheet id 0: the program asks for function, class and sheet.
 async function startClass() {
-    const online = sessionStorage.getItem(kSignInModeKey) === "online";
-    await Lectern.call(online ? "Q8_OPENSHEET" : "Q8_USB_OPENSHEET", "0", "0");
+    await Lectern.call(signedInOnline() ? "Q8_OPENSHEET" : "Q8_USB_OPENSHEET", "0", "0");
+}
+
+// The school database's activities: the program asks for class, sheet and activity.
+async function openReports() {
+    await Lectern.call("Q8_OPENSHEET", "0", kReportMode);
 }
 
 function lastChoice() {
@@ -149,6 +164,8 @@ async function signOut() {
 async function showSignedIn() {
     Lectern.setText("welcome", await Lectern.value("Q8_GET_USERINFO"));
     Lectern.onClick("startClass", startClass);
+    Lectern.onClick("reports", openReports);
+    Lectern.show("reports", signedInOnline());
     Lectern.onClick("upload", upload);
     Lectern.onClick("settings", () => Lectern.call("Q8_OPENCONFIG"));
     Lectern.onClick("signOut", signOut);

@@ -20,6 +20,7 @@
 #include "app/ui/big_menu_selection.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_box_dialogs.h"
+#include "app/ui/page_report_opener.h"
 #include "app/ui/page_session_opener.h"
 #include "app/ui/session_controls.h"
 #include "app/ui/session_launcher.h"
@@ -233,9 +234,11 @@ int main(int argc, char **argv)
                                      [&signIn] { return signIn.signedInOnline(); }, &window});
     ProgramPageActions programActions({controller, sync, paths, signInContext, window});
     ServerPageListsFromDatabase serverLists(*session);
+    PageReportOpener reportOpener({signIn, *session, menu, settings, *dialogs});
     PageCommandTable pageCommands({signIn, *session, state, signInContext, teacher, settings, *dialogs, errors,
                                    keyboard, window, sessionOpener, programActions,
-                                   PageSubsystems {.serverLists = &serverLists}, PageLinks::load(*settings.open())});
+                                   PageSubsystems {.serverLists = &serverLists, .reports = &reportOpener},
+                                   PageLinks::load(*settings.open())});
     window.setPageCommandHandler(&pageCommands);
     PortalNavigation portalNavigation({[&state] { return state.SignedIn.load(); },
                                        [&sync] { return sync.UploadPrompt(false); },

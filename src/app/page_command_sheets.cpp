@@ -199,6 +199,14 @@ QString PageSheetCommands::openSheet(const PageCall &call, bool offlineSheet)
     opening.sheetId = PageValues::toIntOrZero(call.param1);
     opening.mode = PageValues::toInt(call.param2);
     opening.offlineSheet = offlineSheet;
+    if (opening.mode == kReportMode) {
+        StoredReports &reports = PageCommands::require(m_services.subsystems.reports);
+        if (offlineSheet)
+            reports.openOffline(opening.sheetId);
+        else
+            reports.openOnline(opening.classId, opening.sheetId, opening.activityId);
+        return QString();
+    }
     return opened(m_services.sessions.openSheet(opening));
 }
 

@@ -16,6 +16,10 @@ public:
     static inline const QString kNotUploadedSuffix = QStringLiteral("的离线数据尚未同步上传，请上传后再删除");
     static inline const QString kDataFileBusy = QStringLiteral("暂时无法写入数据文件，请稍后重试");
     static inline const QString kBlankTitle = QStringLiteral("空白");
+    // The mode of "Q8_OPENSHEET" and "Q8_USB_OPENSHEET" that opens the report of the sheet's
+    // stored activities instead of a session (the remote menu's command for the report is 5
+    // as well).
+    static constexpr int kReportMode = 5;
 
     explicit PageSheetCommands(PageCommandServices &services) : m_services(services) { }
 

@@ -82,6 +82,18 @@ public:
     virtual QString onlineSheets(int classId, int sectionId) = 0;
 };
 
+// The reports of stored activities in the report window.
+class StoredReports
+{
+public:
+    virtual ~StoredReports() = default;
+    // The teacher picks one of the activities of a sheet of the offline data.
+    virtual void openOffline(int sheetId) = 0;
+    // From the school database: the activity itself when class, sheet and activity are all
+    // known (at least 1), else the teacher picks class, sheet and activity.
+    virtual void openOnline(int classId, int sheetId, int activityId) = 0;
+};
+
 struct PageSubsystems
 {
     SheetDesign *sheetDesign = nullptr;
@@ -92,4 +104,5 @@ struct PageSubsystems
     SettingsWindow *settingsWindow = nullptr;
     ProxySettings *proxySettings = nullptr;
     ServerPageLists *serverLists = nullptr;
+    StoredReports *reports = nullptr;
 };

@@ -45,6 +45,15 @@ QStringList storedAnswers(const TQ8CStudentInfoList &students, const TQ8ExamAnsw
     return texts;
 }
 
+// The label each roster student's answer is counted under.
+QStringList labelsOf(const QStringList &answers, const TQ8ExamQuestion &question)
+{
+    QStringList labels;
+    for (const QString &answer : answers)
+        labels.append(TQ8CStudentInfoList::AnswerLabel(answer, question.QuestionType));
+    return labels;
+}
+
 Entries entriesOf(const QStringList &answers, const TQ8ExamQuestion &question, bool showAnswer)
 {
     return mergeOptions(optionsOf(question, showAnswer),
@@ -108,24 +117,63 @@ QString AnswerDetail::optionLines(const TQ8CStudentInfoList &students, const QSt
                                   const Entries &entries, const TQ8ExamQuestion &question, bool showAnswer,
                                   bool trueFalseNames) const
 {
-    QStringList labels;
-    for (const QString &answer : answers)
-        labels.append(TQ8CStudentInfoList::AnswerLabel(answer, question.QuestionType));
+    const QStringList labels = labelsOf(answers, question);
     const QString key = question.Answer.trimmed();
     QString text;
-    for (const Entry &entry : entries) {
-        text += (trueFalseNames ? trueFalseName(entry.first) : entry.first) + u". ("_s;
-        if (showAnswer && !key.isEmpty() && entry.first == key)
-            text += kRightMark;
-        text += QString::number(entry.second) + u"人) "_s;
-        if (entry.first != TQ8CStudentInfoList::kAbsentLabel) {
-            for (qsizetype i = 0; i < labels.size(); ++i)
-                if (labels.at(i) == entry.first)
-                    text += studentLabel(int(i), students);
-        }
-        text += kParagraphEnd;
-    }
+    for (const Entry &entry : entries)
+        text += entryLine(students, labels, entry, showAnswer && !key.isEmpty() && entry.first == key, trueFalseNames) +
+                kParagraphEnd;
     return text;
+}
+
+TAnswerDetailRec AnswerDetail::BuildReportDetail(const TQ8CStudentInfoList &students, const TQ8ExamQuestion &question,
+                                                 bool showAnswer) const
+{
+    TAnswerDetailRec detail;
+    detail.title = u"%1. "_s.arg(question.Qno) + question.Title.trimmed();
+    const QStringList answers = shownAnswers(students);
+    const QStringList labels = labelsOf(answers, question);
+    const Entries entries = entriesOf(answers, question, showAnswer);
+    const QString key = question.Answer.trimmed();
+    const bool trueFalse = question.QuestionType == QuestionType::TrueFalse;
+    for (const Entry &entry : entries) {
+        // The window marks the right option itself.
+        const QString line = entryLine(students, labels, entry, false, trueFalse);
+        if (entry.first == TQ8CStudentInfoList::kAbsentLabel) {
+            detail.absentLine = line;
+        } else if (entry.first == TQ8CStudentInfoList::kUnansweredLabel) {
+            detail.noAnswerLine = line;
+        } else {
+            if (showAnswer && !key.isEmpty() && entry.first == key)
+                detail.rightOption = int(detail.optionLines.size());
+            detail.optionLines.append(line);
+        }
+    }
+    if (!showAnswer) {
+        detail.answeredText = u"已答: %1人"_s.arg(totalsOf(entries, {}).answered);
+        return detail;
+    }
+    const Totals totals = totalsOf(entries, question.Answer);
+    const int judged = totals.right + totals.wrong;
+    detail.answeredText = u"已答: %1人"_s.arg(judged);
+    detail.rightText = u"正确: %1人(%2%)"_s.arg(totals.right).arg(percentOf(totals.right, judged));
+    detail.wrongText = u"错误: %1人(%2%)"_s.arg(totals.wrong).arg(percentOf(totals.wrong, judged));
+    return detail;
+}
+
+QString AnswerDetail::entryLine(const TQ8CStudentInfoList &students, const QStringList &labels, const Entry &entry,
+                                bool markedRight, bool trueFalseNames) const
+{
+    QString line = (trueFalseNames ? trueFalseName(entry.first) : entry.first) + u". ("_s;
+    if (markedRight)
+        line += kRightMark;
+    line += QString::number(entry.second) + u"人) "_s;
+    if (entry.first != TQ8CStudentInfoList::kAbsentLabel) {
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            if (labels.at(i) == entry.first)
+                line += studentLabel(int(i), students);
+    }
+    return line;
 }
 
 QString AnswerDetail::studentLabel(int rosterIndex, const TQ8CStudentInfoList &students) const

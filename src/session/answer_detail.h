@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/answer_detail_rec.h"
 #include "session/answer_statistics.h"
 
 #include <QString>
@@ -27,12 +28,20 @@ public:
     // whole class; true/false options read "对" and "错".
     QString BuildScreenDetail(const TQ8CStudentInfoList &students, const TQ8ExamAnswerList &answers, int activityId,
                               const QuestionView &screen, bool showAnswer) const;
+    // The current question for the report's first page: a line per option, the students who
+    // did not answer and those absent apart, and the totals. With the answer shown the key's
+    // line is the right option and the totals split into right and wrong.
+    TAnswerDetailRec BuildReportDetail(const TQ8CStudentInfoList &students, const TQ8ExamQuestion &question,
+                                       bool showAnswer) const;
 
 private:
     // The option lines of a question; answers[i] is the answer of the roster's i-th student.
     QString optionLines(const TQ8CStudentInfoList &students, const QStringList &answers,
                         const AnswerStatistics::Entries &entries, const TQ8ExamQuestion &question, bool showAnswer,
                         bool trueFalseNames) const;
+    // One option: its name, the count (marked when it is the key) and the students behind it.
+    QString entryLine(const TQ8CStudentInfoList &students, const QStringList &labels,
+                      const AnswerStatistics::Entry &entry, bool markedRight, bool trueFalseNames) const;
     QString studentLabel(int rosterIndex, const TQ8CStudentInfoList &students) const;
 
     bool m_showRealName;

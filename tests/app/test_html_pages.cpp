@@ -271,6 +271,27 @@ TEST_F(HtmlPagesTest, ASheetOpensForTheChosenClassWhichTheStartPageRemembers)
                                                     {u"Q8_USB_OPENSHEET"_s, u"12"_s, u"0"_s}}));
 }
 
+TEST_F(HtmlPagesTest, ASheetsReportAndTheDatabasesReportsAreAskedForInTheReportMode)
+{
+    QJsonObject answers = signedIn();
+    answers[u"Q8_USB_GETSHEETLISTINFO|JAVASCRIPT"_s] =
+        u"addUsbSheet(1,12,\"一元一次方程\",\"课堂练习\",\"第一中学\",\"2026-09-01\");"_s;
+    load(u"start.html"_s, answers);
+    EXPECT_FALSE(visible(u"reports"_s)) << "offline the database's reports are not offered";
+    m_page->calls.clear();
+    click(u".open-report"_s);
+    ASSERT_TRUE(waitForCall(u"Q8_USB_OPENSHEET"_s));
+    EXPECT_EQ(m_page->calls, (QList<PageCallRecord> {{u"Q8_USB_OPENSHEET"_s, u"12"_s, u"5"_s}}));
+
+    evaluate(u"sessionStorage.setItem('lectern.signInMode', 'online')"_s);
+    reload();
+    ASSERT_TRUE(visible(u"reports"_s));
+    m_page->calls.clear();
+    click(u"#reports"_s);
+    ASSERT_TRUE(waitForCall(u"Q8_OPENSHEET"_s));
+    EXPECT_EQ(m_page->calls, (QList<PageCallRecord> {{u"Q8_OPENSHEET"_s, u"0"_s, u"5"_s}}));
+}
+
 TEST_F(HtmlPagesTest, TheUploadReportIsShownAndAFailureAddsNothing)
 {
     struct Row
@@ -304,8 +325,8 @@ TEST_F(HtmlPagesTest, SheetTitlesAreShownAsTextNeverRunAsMarkupOrScript)
 
     const QString cells = u"[...document.querySelectorAll('#sheetRows td')].map(c => c.textContent).join('|')"_s;
     EXPECT_EQ(evaluate(cells).toString(),
-              u"1|<img src=x onerror='window.pwned=1'>|课堂练习|<b>学校</b>|2026-09-01|上课|"
-              u"2|');window.pwned=2;//|课堂小测|C:\\试卷\r\n第二行|2026-09-02|上课"_s);
+              u"1|<img src=x onerror='window.pwned=1'>|课堂练习|<b>学校</b>|2026-09-01|上课报表|"
+              u"2|');window.pwned=2;//|课堂小测|C:\\试卷\r\n第二行|2026-09-02|上课报表"_s);
     EXPECT_EQ(evaluate(u"document.querySelectorAll('#sheetRows img, #sheetRows b').length"_s).toInt(), 0);
     EXPECT_TRUE(waitUntil([&] { return evaluate(u"document.readyState"_s) == u"complete"_s; }));
     EXPECT_EQ(evaluate(u"String(window.pwned)"_s).toString(), u"undefined"_s);

@@ -1,4 +1,5 @@
 #include "demo_activity.h"
+#include "report_texts.h"
 #include "support/scripted_menu.h"
 
 #include "core/lectern_error.h"
@@ -22,43 +23,8 @@ using namespace Qt::Literals::StringLiterals;
 using DemoActivity::DemoTeacher;
 using DemoActivity::kDemoTeacher;
 
-namespace {
-
-ActivityReport reportOf(const ReportRecords &records)
-{
-    return ActivityReport(ReportData::capture(records), {true, true});
-}
-
-QStringList rankingTexts(const ActivityReport &report)
-{
-    QStringList texts{report.ranking().summary};
-    for (const RankingRow &row : report.ranking().rows)
-        texts << row.student + u"|"_s + row.rank + u"|"_s + row.score;
-    for (const BandCount &band : report.ranking().bands)
-        texts << band.label + u"="_s + QString::number(band.count);
-    return texts;
-}
-
-QStringList pageTexts(const ActivityReport &report)
-{
-    QStringList texts;
-    for (const QuestionRow &row : report.questionRows())
-        texts << row.qno + u"|"_s + row.rightAnswer + u"|"_s + row.summary;
-    for (const StudentRow &row : report.studentRows())
-        texts << row.student + u"|"_s + row.score + u"|"_s + row.summary;
-    for (const QStringList &row : report.wrongQuestionRows())
-        texts << row.join(u"|"_s);
-    return texts;
-}
-
-// Two reports show the same when every page reads the same.
-void expectSameReport(const ActivityReport &actual, const ActivityReport &expected)
-{
-    EXPECT_EQ(rankingTexts(actual), rankingTexts(expected));
-    EXPECT_EQ(pageTexts(actual), pageTexts(expected));
-}
-
-} // namespace
+using ReportTexts::expectSame;
+using ReportTexts::reportOf;
 
 TEST(ReportSourcesTest, TheDemoClassesReportHasTheExpectedFigures)
 {
@@ -94,7 +60,7 @@ TEST(ReportSourcesTest, AnOfflineActivityIsChosenAmongTheSheetsActivities)
     EXPECT_TRUE(menu.definitions[0].startsWith(u"[Menu]\nFormTitle=晨曦学堂 - 随堂测试\nTitle=选择答题班级\n"_s));
     EXPECT_TRUE(menu.definitions[0].endsWith(u"ItemCount=1\nItem0=七年级(1)班\nValue0=1\n"_s));
     EXPECT_FALSE(source->records().schoolClass) << "no groups for a stored activity";
-    expectSameReport(reportOf(source->records()), reportOf(demo.records()));
+    expectSame(reportOf(source->records()), reportOf(demo.records()));
 
     menu.confirm = false;
     EXPECT_FALSE(ReportEntry::chooseOfflineActivity(stored, DemoUserData::kSheetId, menu));
@@ -203,7 +169,7 @@ TEST_F(ReportDatabaseTest, AStoredActivityShowsTheSameReportAsOffline)
     EXPECT_FALSE(online.records().schoolClass);
     const ActivityReport report = reportOf(online.records());
     EXPECT_EQ(report.ranking().answering, 36);
-    expectSameReport(report, reportOf(demo.records()));
+    expectSame(report, reportOf(demo.records()));
 
     ScriptedMenu menu;
     menu.values = {{u"班级"_s, QString::number(DemoUserData::kClassId)},

@@ -41,6 +41,33 @@ TEST(AnswerDetail, ListsEveryOptionWithItsStudentsThenTheAnsweredCount)
               u"已答: 4人  正确: 2人(50%)  错误: 2人(50%)\r\n\r\n"_s);
 }
 
+TEST(AnswerDetail, TheReportsDetailKeepsTheOptionsApartFromTheStudentsWithoutAnAnswer)
+{
+    TQ8CStudentInfoList roster;
+    fillRoster(roster, {u"A"_s, u"C"_s, u""_s, u"-"_s, u" A "_s});
+    TQ8ExamQuestion question;
+    setQuestion(question, QuestionType::TrueFalse, u"B"_s);
+    question.Qno = 3;
+    question.Title = u"0 是正数。 "_s;
+    roster.Items(1)->Answer = u"B"_s;
+
+    const TAnswerDetailRec withKey = AnswerDetail(false).BuildReportDetail(roster, question, true);
+    EXPECT_EQ(withKey.title, u"3. 0 是正数。"_s);
+    EXPECT_EQ(withKey.optionLines, (QStringList {u"对. (2人) 1号 5号 "_s, u"错. (1人) 2号 "_s}));
+    EXPECT_EQ(withKey.rightOption, 1);
+    EXPECT_EQ(withKey.noAnswerLine, u"未答. (1人) 4号 "_s);
+    EXPECT_EQ(withKey.absentLine, u"缺席. (1人) "_s);
+    EXPECT_EQ((QStringList {withKey.answeredText, withKey.rightText, withKey.wrongText}),
+              (QStringList {u"已答: 4人"_s, u"正确: 1人(25%)"_s, u"错误: 3人(75%)"_s}));
+    EXPECT_TRUE(withKey.hasQuestion());
+
+    const TAnswerDetailRec withoutKey = AnswerDetail(false).BuildReportDetail(roster, question, false);
+    EXPECT_EQ(withoutKey.optionLines, withKey.optionLines);
+    EXPECT_EQ(withoutKey.rightOption, -1);
+    EXPECT_EQ(withoutKey.answeredText, u"已答: 4人"_s);
+    EXPECT_TRUE(withoutKey.rightText.isEmpty() && withoutKey.wrongText.isEmpty());
+}
+
 TEST(AnswerDetail, TotalsTruncateAndNeverDivideByZero)
 {
     struct Case

@@ -1,7 +1,7 @@
 #include "app/ui/session_launcher.h"
 
+#include "app/ui/session_report_window.h"
 #include "core/local_settings.h"
-
 #include "model/course_plan.h"
 #include "model/exam_class.h"
 #include "model/exam_sheet.h"
@@ -10,6 +10,8 @@
 #include "session/session_controller.h"
 #include "session/ui/q8c_run_window.h"
 #include "userdata/q8_user.h"
+
+#include <QCoreApplication>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -52,6 +54,8 @@ QString SessionLauncher::open(const CommandLine::SessionRequest &request, TQ8Use
     m_window = new TfrmQ8CRun(std::make_unique<SessionController>(services, *sheet, *schoolClass,
                                                                   request.test ? RunKind::Test : RunKind::Interactive));
     m_window->setAttribute(Qt::WA_DeleteOnClose);
+    m_window->setReportViewer(std::make_unique<SessionReportWindow>(
+        m_settings, m_dialogs, QCoreApplication::applicationDirPath(), m_window.data()));
     m_window->show();
     return {};
 }

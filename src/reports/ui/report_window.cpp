@@ -568,12 +568,15 @@ void TfrmQ8CReport::ShowQuestionDetail(bool showKey)
     for (const QString &line : {detail.noAnswerLine, detail.absentLine})
         if (!line.isEmpty())
             addLine(line, u"color: black;"_s);
-    auto *counts = new QHBoxLayout();
+    // One widget for the row, so that the next layout removes its labels with it.
+    auto *countsRow = new QWidget(m_detailArea);
+    auto *counts = new QHBoxLayout(countsRow);
+    counts->setContentsMargins(0, 0, 0, 0);
     for (const QString &count : {detail.answeredText, detail.rightText, detail.wrongText})
         if (!count.isEmpty())
-            counts->addWidget(new QLabel(count, m_detailArea));
+            counts->addWidget(new QLabel(count, countsRow));
     counts->addStretch(1);
-    m_detailLines->addLayout(counts);
+    m_detailLines->addWidget(countsRow);
     m_detailLines->addStretch(1);
     setUpdatesEnabled(true);
 }

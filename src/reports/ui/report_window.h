@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reports/activity_report.h"
-#include "reports/answer_detail.h"
+#include "model/answer_detail_rec.h"
 #include "reports/report_sources.h"
 
 #include <QDialog>

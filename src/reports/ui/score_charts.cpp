@@ -53,8 +53,11 @@ void ScoreCharts::show(const RankingPage &page)
     QChart *pie = m_pieView->chart();
     bars->removeAllSeries();
     pie->removeAllSeries();
-    for (QAbstractAxis *axis : bars->axes())
+    // A removed axis is the caller's again.
+    for (QAbstractAxis *axis : bars->axes()) {
         bars->removeAxis(axis);
+        delete axis;
+    }
 
     auto *barSeries = new QHorizontalBarSeries();
     auto *counts = new QBarSet(u"人数"_s);

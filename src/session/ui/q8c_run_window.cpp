@@ -14,6 +14,7 @@
 #include "session/answer_statistics.h"
 #include "session/countdown_text.h"
 #include "session/session_controller.h"
+#include "session/session_report.h"
 #include "session/start_page_text.h"
 #include "session/student_cell.h"
 #include "session/student_grid_layout.h"
@@ -32,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -90,6 +92,8 @@ TfrmQ8CRun::TfrmQ8CRun(std::unique_ptr<SessionController> controller, QWidget *p
     actExit = addSessionAction(u"退出"_s, {}, &TfrmQ8CRun::exit);
     actPodAnwserCollect = addSessionAction(u"指定试卷号收集答案"_s, {}, &TfrmQ8CRun::collectPaperNumber);
     actPodAnwserCollect->setVisible(m_controller->Kind() == RunKind::Test);
+    actReport = addSessionAction(u"报表"_s, QKeySequence(Qt::CTRL | Qt::Key_F5), &TfrmQ8CRun::showReport);
+    actReport->setEnabled(false);
     buildLayout();
 
     m_releaseTerminal = new QAction(u"解除终端绑定"_s, this);
@@ -450,6 +454,22 @@ void TfrmQ8CRun::goTo()
 void TfrmQ8CRun::collectPaperNumber()
 {
     m_controller->CollectPaperNumber();
+}
+
+void TfrmQ8CRun::setReportViewer(std::unique_ptr<SessionReportViewer> viewer)
+{
+    m_reportViewer = std::move(viewer);
+    actReport->setEnabled(m_reportViewer != nullptr);
+}
+
+void TfrmQ8CRun::showReport()
+{
+    if (!m_reportViewer || !actReport->isEnabled())
+        return;
+    // Off while the report is open: one report at a time over the session.
+    actReport->setEnabled(false);
+    const auto enableAgain = qScopeGuard([this] { actReport->setEnabled(true); });
+    m_reportViewer->show(SessionReport::of(*m_controller));
 }
 
 void TfrmQ8CRun::toggleFullScreen()

@@ -12,6 +12,7 @@ class QLabel;
 class QStackedWidget;
 class RollCallView;
 class SessionController;
+class SessionReportViewer;
 class StudentGridWidget;
 class TfrmQ8CRunWelcome;
 class TQ8CStudentInfo;
@@ -43,6 +44,8 @@ public:
     // What the context menu offers at a point of the window: on a student's cell whose
     // tablet is bound, releasing the tablet first; then the session's actions.
     QList<QAction *> ContextActionsAt(QPoint pos);
+    // Where the report action shows the session's report; without one the action is off.
+    void setReportViewer(std::unique_ptr<SessionReportViewer> viewer);
 
     QAction *actStart = nullptr;
     QAction *actPause = nullptr;
@@ -60,6 +63,7 @@ public:
     QAction *actMinimize = nullptr;
     QAction *actExit = nullptr;
     QAction *actPodAnwserCollect = nullptr;
+    QAction *actReport = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -86,6 +90,7 @@ private:
     void minimize();
     void exit();
     void collectPaperNumber();
+    void showReport();
     void refresh();
     void refreshQuestion(const TQ8ExamQuestion &question);
     // The text of the questions on screen, as the class reads it.
@@ -99,6 +104,7 @@ private:
     TQ8CStudentInfo *studentAt(QPoint pos) const;
 
     std::unique_ptr<SessionController> m_controller;
+    std::unique_ptr<SessionReportViewer> m_reportViewer;
     QLabel *m_title = nullptr;
     QLabel *m_countdown = nullptr;
     QStackedWidget *m_pages = nullptr;
