@@ -347,7 +347,7 @@ TQ8CMsg TQ8UdpDev::respond(const QString &text, TerminalConnection connection, c
 void TQ8UdpDev::ReleaseTerminal(TQ8CStudentInfo &student)
 {
     WriteLog(u"教师解除终端绑定:"_s + student.StudentNo + u" deviceId="_s + student.TerminalId);
-    student.TerminalId.clear();
+    m_handler.Release(student);
 }
 
 void TQ8UdpDev::Handle(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection)
