@@ -4,6 +4,7 @@
 #include "core/lectern_error.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,7 @@
 #include <QVariant>
 
 #include <array>
+#include <iterator>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -56,6 +58,15 @@ constexpr std::size_t kKeptFieldCount = kFields.size() - 1;
 
 const Field *fieldForKey(QStringView key)
 {
+    // Terminals send the keys as written here; any other case is looked for one by one.
+    static const QHash<QStringView, const Field *> exact = [] {
+        QHash<QStringView, const Field *> byKey;
+        for (const Field &field : kFields)
+            byKey.insert(field.key, &field);
+        return byKey;
+    }();
+    if (const Field *field = exact.value(key))
+        return field;
     for (const Field &field : kFields) {
         if (key.compare(field.key, Qt::CaseInsensitive) == 0)
             return &field;
@@ -65,11 +76,27 @@ const Field *fieldForKey(QStringView key)
 
 // Terminals read the text with a strict JSON reader: non-ASCII characters stay as they
 // are, and every other control character is escaped so that the object stays valid.
+// Whether the character goes out as it is (outside "</").
+bool plain(QChar ch, QChar previous)
+{
+    return ch.unicode() >= 0x20 && ch != u'"' && ch != u'\\' && !(ch == u'/' && previous == u'<');
+}
+
 void appendQuoted(QString &out, QStringView text)
 {
     out += u'"';
+    qsizetype runStart = 0;
     QChar previous;
-    for (const QChar ch : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (plain(ch, previous)) {
+            previous = ch;
+            continue;
+        }
+        // Runs of plain characters go out in one piece: most texts are a single run.
+        out += text.sliced(runStart, i - runStart);
+        runStart = i + 1;
+        previous = ch;
         switch (ch.unicode()) {
         case u'"': out += u"\\\""; break;
         case u'\\': out += u"\\\\"; break;
@@ -78,17 +105,11 @@ void appendQuoted(QString &out, QStringView text)
         case u'\n': out += u"\\n"; break;
         case u'\f': out += u"\\f"; break;
         case u'\r': out += u"\\r"; break;
-        case u'/':
-            out += previous == u'<' ? u"\\/"_s : u"/"_s;
-            break;
-        default:
-            if (ch.unicode() < 0x20)
-                out += u"\\u%1"_s.arg(uint(ch.unicode()), 4, 16, QChar(u'0'));
-            else
-                out += ch;
+        case u'/': out += u"\\/"; break;
+        default: out += u"\\u%1"_s.arg(uint(ch.unicode()), 4, 16, QChar(u'0'));
         }
-        previous = ch;
     }
+    out += text.sliced(runStart);
     out += u'"';
 }
 
@@ -258,5 +279,23 @@ TerminalAddress TQ8CMsg::ParseAddress(const QString &text)
 
 QString TQ8CMsg::FormatTime(const QDateTime &time)
 {
-    return time.toString(u"yyyy-MM-dd hh:mm:ss.zzz"_s);
+    // Every message is stamped: written by hand, as the general formatter costs more than
+    // the rest of a reply.
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    if (!time.isValid() || date.year() < 1000 || date.year() > 9999)
+        return time.toString(u"yyyy-MM-dd hh:mm:ss.zzz"_s);
+    char16_t text[] = u"0000-00-00 00:00:00.000";
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            text[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, date.year(), 4);
+    put(5, date.month(), 2);
+    put(8, date.day(), 2);
+    put(11, clock.hour(), 2);
+    put(14, clock.minute(), 2);
+    put(17, clock.second(), 2);
+    put(20, clock.msec(), 3);
+    return QString::fromUtf16(text, std::size(text) - 1);
 }
