@@ -205,15 +205,24 @@ void TQ8CMsg::Assign(const TQ8CMsg *source)
 
 QString TQ8CMsg::ToText() const
 {
-    QString json = u"{"_s;
-    for (const Field &field : kFields) {
-        const QString &value = this->*field.member;
+    // The keys are plain names: each goes out quoted as written down once.
+    static const std::array<QString, kFields.size()> quotedKeys = [] {
+        std::array<QString, kFields.size()> keys;
+        for (std::size_t i = 0; i < kFields.size(); ++i)
+            keys[i] = u'"' + kFields[i].key.toString() + u"\":"_s;
+        return keys;
+    }();
+    constexpr qsizetype kUsualTextChars = 512;
+    QString json;
+    json.reserve(kUsualTextChars);
+    json += u'{';
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        const QString &value = this->*kFields[i].member;
         if (value.isEmpty())
             continue;
         if (json.size() > 1)
             json += u',';
-        appendQuoted(json, field.key);
-        json += u':';
+        json += quotedKeys[i];
         appendQuoted(json, value);
     }
     json += u'}';
@@ -225,7 +234,10 @@ QString TQ8CMsg::ToText() const
 void TQ8CMsg::FromText(const QString &text)
 {
     Clear();
-    if (text.size() > kMaxTextBytes || text.toUtf8().size() > kMaxTextBytes)
+    // A UTF-16 unit takes at most three UTF-8 bytes: most texts need no conversion to tell.
+    constexpr qsizetype kMaxUtf8BytesPerUnit = 3;
+    if (text.size() > kMaxTextBytes
+        || (text.size() * kMaxUtf8BytesPerUnit > kMaxTextBytes && text.toUtf8().size() > kMaxTextBytes))
         return;
     const QStringView wire = trimmedBlanksAndControls(text);
     if (wire.size() < kOpenTag.size() + kCloseTag.size() || !wire.startsWith(kOpenTag)
