@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <array>
+#include <optional>
 #include <iterator>
 
 using namespace Qt::Literals::StringLiterals;
@@ -159,6 +160,133 @@ bool nestedTooDeep(QStringView body)
     return false;
 }
 
+// The reader of what terminals send: a flat object of plain strings, read in one pass at a
+// fraction of the general JSON reader's cost. Anything else (numbers, nesting, surrogate
+// escapes, a field given twice, any error) is left to the general reader, which answers it
+// exactly as before; nothing is kept from an attempt that fails.
+class FlatStringReader
+{
+public:
+    explicit FlatStringReader(QStringView body) : m_text(body) {}
+
+    // The fields' values by their place in kFields; false when the general reader must read.
+    bool read(std::array<std::optional<QString>, kFields.size()> &values)
+    {
+        skipBlanks();
+        if (!take(u'{'))
+            return false;
+        skipBlanks();
+        if (!take(u'}')) {
+            do {
+                skipBlanks();
+                QString key;
+                QString value;
+                if (!readString(key))
+                    return false;
+                skipBlanks();
+                if (!take(u':'))
+                    return false;
+                skipBlanks();
+                if (!readString(value))
+                    return false;
+                skipBlanks();
+                if (const Field *field = fieldForKey(key)) {
+                    std::optional<QString> &slot = values[size_t(field - kFields.data())];
+                    if (slot)
+                        return false;
+                    slot = value.compare(u"NULL"_s, Qt::CaseInsensitive) == 0 ? QString() : value;
+                }
+            } while (take(u','));
+            if (!take(u'}'))
+                return false;
+        }
+        skipBlanks();
+        return m_at == m_text.size();
+    }
+
+private:
+    bool take(QChar expected)
+    {
+        if (m_at >= m_text.size() || m_text[m_at] != expected)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    void skipBlanks()
+    {
+        while (m_at < m_text.size() && (m_text[m_at] == u' ' || m_text[m_at] == u'\t' || m_text[m_at] == u'\n'
+                                        || m_text[m_at] == u'\r'))
+            ++m_at;
+    }
+
+    bool readString(QString &out)
+    {
+        if (!take(u'"'))
+            return false;
+        qsizetype runStart = m_at;
+        while (m_at < m_text.size()) {
+            const QChar ch = m_text[m_at];
+            if (ch == u'"') {
+                out += m_text.sliced(runStart, m_at - runStart);
+                ++m_at;
+                return true;
+            }
+            if (ch.unicode() < 0x20)
+                return false;
+            if (ch != u'\\') {
+                ++m_at;
+                continue;
+            }
+            out += m_text.sliced(runStart, m_at - runStart);
+            if (++m_at >= m_text.size())
+                return false;
+            const char16_t escaped = m_text[m_at++].unicode();
+            switch (escaped) {
+            case u'"': case u'\\': case u'/': out += QChar(escaped); break;
+            case u'b': out += u'\b'; break;
+            case u'f': out += u'\f'; break;
+            case u'n': out += u'\n'; break;
+            case u'r': out += u'\r'; break;
+            case u't': out += u'\t'; break;
+            case u'u': {
+                const std::optional<char16_t> code = readHex4();
+                if (!code || QChar::isSurrogate(*code))
+                    return false;
+                out += QChar(*code);
+                break;
+            }
+            default:
+                return false;
+            }
+            runStart = m_at;
+        }
+        return false;
+    }
+
+    std::optional<char16_t> readHex4()
+    {
+        constexpr int kDigits = 4;
+        if (m_at + kDigits > m_text.size())
+            return std::nullopt;
+        char16_t code = 0;
+        for (int i = 0; i < kDigits; ++i) {
+            const char16_t ch = m_text[m_at++].unicode();
+            const int digit = ch >= u'0' && ch <= u'9'   ? ch - u'0'
+                              : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
+                              : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10
+                                                         : -1;
+            if (digit < 0)
+                return std::nullopt;
+            code = char16_t(code * 16 + digit);
+        }
+        return code;
+    }
+
+    const QStringView m_text;
+    qsizetype m_at = 0;
+};
+
 QString valueText(const QJsonValue &value)
 {
     switch (value.type()) {
@@ -245,6 +373,13 @@ void TQ8CMsg::FromText(const QString &text)
         return;
     const QStringView body = wire.sliced(kOpenTag.size(), wire.size() - kOpenTag.size() - kCloseTag.size());
 
+    std::array<std::optional<QString>, kFields.size()> values;
+    if (FlatStringReader(body).read(values)) {
+        for (std::size_t i = 0; i < kFields.size(); ++i)
+            if (values[i])
+                this->*kFields[i].member = *values[i];
+        return;
+    }
     if (nestedTooDeep(body))
         throw LecternError(u"JSON nesting too deep"_s);
     QJsonParseError error;
