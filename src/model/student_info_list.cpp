@@ -59,10 +59,19 @@ TQ8CStudentInfo *TQ8CStudentInfoList::FindById(int id) const
 
 TQ8CStudentInfo *TQ8CStudentInfoList::FindByStudentNo(const QString &studentNo) const
 {
-    for (const auto &student : m_items)
-        if (student->StudentNo == studentNo)
-            return student.get();
-    return nullptr;
+    const int hint = m_studentNoPositions.value(studentNo, -1);
+    if (hint >= 0 && hint < Count() && m_items[size_t(hint)]->StudentNo == studentNo)
+        return m_items[size_t(hint)].get();
+    const auto found = std::find_if(m_items.begin(), m_items.end(),
+                                    [&](const auto &student) { return student->StudentNo == studentNo; });
+    if (found == m_items.end())
+        return nullptr;
+    // The roster changed since the hints were taken: take them afresh, the first of equal
+    // numbers as the search finds it.
+    m_studentNoPositions.clear();
+    for (int position = Count() - 1; position >= 0; --position)
+        m_studentNoPositions.insert(m_items[size_t(position)]->StudentNo, position);
+    return found->get();
 }
 
 TQ8CStudentInfo *TQ8CStudentInfoList::FindByUserName(const QString &userName) const

@@ -3,6 +3,7 @@
 #include "model/record_iterator.h"
 #include "model/terminal_registry.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -39,6 +40,7 @@ public:
 
     TQ8CStudentInfo *FindByPodNo(int podNo) const;
     TQ8CStudentInfo *FindById(int id) const;
+    // The first student with the number; the terminal service looks up thousands a second.
     TQ8CStudentInfo *FindByStudentNo(const QString &studentNo) const;
     TQ8CStudentInfo *FindByUserName(const QString &userName) const;
 
@@ -83,4 +85,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<TQ8CStudentInfo>> m_items;
+    // Positions of the student numbers as last seen: hints, checked at every use, since
+    // numbers and order change behind the list's back. Looked up from one thread only.
+    mutable QHash<QString, int> m_studentNoPositions;
 };

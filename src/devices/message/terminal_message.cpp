@@ -4,6 +4,7 @@
 #include "core/lectern_error.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,8 @@
 #include <QVariant>
 
 #include <array>
+#include <optional>
+#include <iterator>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -56,6 +59,15 @@ constexpr std::size_t kKeptFieldCount = kFields.size() - 1;
 
 const Field *fieldForKey(QStringView key)
 {
+    // Terminals send the keys as written here; any other case is looked for one by one.
+    static const QHash<QStringView, const Field *> exact = [] {
+        QHash<QStringView, const Field *> byKey;
+        for (const Field &field : kFields)
+            byKey.insert(field.key, &field);
+        return byKey;
+    }();
+    if (const Field *field = exact.value(key))
+        return field;
     for (const Field &field : kFields) {
         if (key.compare(field.key, Qt::CaseInsensitive) == 0)
             return &field;
@@ -65,11 +77,27 @@ const Field *fieldForKey(QStringView key)
 
 // Terminals read the text with a strict JSON reader: non-ASCII characters stay as they
 // are, and every other control character is escaped so that the object stays valid.
+// Whether the character goes out as it is (outside "</").
+bool plain(QChar ch, QChar previous)
+{
+    return ch.unicode() >= 0x20 && ch != u'"' && ch != u'\\' && !(ch == u'/' && previous == u'<');
+}
+
 void appendQuoted(QString &out, QStringView text)
 {
     out += u'"';
+    qsizetype runStart = 0;
     QChar previous;
-    for (const QChar ch : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (plain(ch, previous)) {
+            previous = ch;
+            continue;
+        }
+        // Runs of plain characters go out in one piece: most texts are a single run.
+        out += text.sliced(runStart, i - runStart);
+        runStart = i + 1;
+        previous = ch;
         switch (ch.unicode()) {
         case u'"': out += u"\\\""; break;
         case u'\\': out += u"\\\\"; break;
@@ -78,17 +106,11 @@ void appendQuoted(QString &out, QStringView text)
         case u'\n': out += u"\\n"; break;
         case u'\f': out += u"\\f"; break;
         case u'\r': out += u"\\r"; break;
-        case u'/':
-            out += previous == u'<' ? u"\\/"_s : u"/"_s;
-            break;
-        default:
-            if (ch.unicode() < 0x20)
-                out += u"\\u%1"_s.arg(uint(ch.unicode()), 4, 16, QChar(u'0'));
-            else
-                out += ch;
+        case u'/': out += u"\\/"; break;
+        default: out += u"\\u%1"_s.arg(uint(ch.unicode()), 4, 16, QChar(u'0'));
         }
-        previous = ch;
     }
+    out += text.sliced(runStart);
     out += u'"';
 }
 
@@ -138,6 +160,133 @@ bool nestedTooDeep(QStringView body)
     return false;
 }
 
+// The reader of what terminals send: a flat object of plain strings, read in one pass at a
+// fraction of the general JSON reader's cost. Anything else (numbers, nesting, surrogate
+// escapes, a field given twice, any error) is left to the general reader, which answers it
+// exactly as before; nothing is kept from an attempt that fails.
+class FlatStringReader
+{
+public:
+    explicit FlatStringReader(QStringView body) : m_text(body) {}
+
+    // The fields' values by their place in kFields; false when the general reader must read.
+    bool read(std::array<std::optional<QString>, kFields.size()> &values)
+    {
+        skipBlanks();
+        if (!take(u'{'))
+            return false;
+        skipBlanks();
+        if (!take(u'}')) {
+            do {
+                skipBlanks();
+                QString key;
+                QString value;
+                if (!readString(key))
+                    return false;
+                skipBlanks();
+                if (!take(u':'))
+                    return false;
+                skipBlanks();
+                if (!readString(value))
+                    return false;
+                skipBlanks();
+                if (const Field *field = fieldForKey(key)) {
+                    std::optional<QString> &slot = values[size_t(field - kFields.data())];
+                    if (slot)
+                        return false;
+                    slot = value.compare(u"NULL"_s, Qt::CaseInsensitive) == 0 ? QString() : value;
+                }
+            } while (take(u','));
+            if (!take(u'}'))
+                return false;
+        }
+        skipBlanks();
+        return m_at == m_text.size();
+    }
+
+private:
+    bool take(QChar expected)
+    {
+        if (m_at >= m_text.size() || m_text[m_at] != expected)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    void skipBlanks()
+    {
+        while (m_at < m_text.size() && (m_text[m_at] == u' ' || m_text[m_at] == u'\t' || m_text[m_at] == u'\n'
+                                        || m_text[m_at] == u'\r'))
+            ++m_at;
+    }
+
+    bool readString(QString &out)
+    {
+        if (!take(u'"'))
+            return false;
+        qsizetype runStart = m_at;
+        while (m_at < m_text.size()) {
+            const QChar ch = m_text[m_at];
+            if (ch == u'"') {
+                out += m_text.sliced(runStart, m_at - runStart);
+                ++m_at;
+                return true;
+            }
+            if (ch.unicode() < 0x20)
+                return false;
+            if (ch != u'\\') {
+                ++m_at;
+                continue;
+            }
+            out += m_text.sliced(runStart, m_at - runStart);
+            if (++m_at >= m_text.size())
+                return false;
+            const char16_t escaped = m_text[m_at++].unicode();
+            switch (escaped) {
+            case u'"': case u'\\': case u'/': out += QChar(escaped); break;
+            case u'b': out += u'\b'; break;
+            case u'f': out += u'\f'; break;
+            case u'n': out += u'\n'; break;
+            case u'r': out += u'\r'; break;
+            case u't': out += u'\t'; break;
+            case u'u': {
+                const std::optional<char16_t> code = readHex4();
+                if (!code || QChar::isSurrogate(*code))
+                    return false;
+                out += QChar(*code);
+                break;
+            }
+            default:
+                return false;
+            }
+            runStart = m_at;
+        }
+        return false;
+    }
+
+    std::optional<char16_t> readHex4()
+    {
+        constexpr int kDigits = 4;
+        if (m_at + kDigits > m_text.size())
+            return std::nullopt;
+        char16_t code = 0;
+        for (int i = 0; i < kDigits; ++i) {
+            const char16_t ch = m_text[m_at++].unicode();
+            const int digit = ch >= u'0' && ch <= u'9'   ? ch - u'0'
+                              : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
+                              : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10
+                                                         : -1;
+            if (digit < 0)
+                return std::nullopt;
+            code = char16_t(code * 16 + digit);
+        }
+        return code;
+    }
+
+    const QStringView m_text;
+    qsizetype m_at = 0;
+};
+
 QString valueText(const QJsonValue &value)
 {
     switch (value.type()) {
@@ -184,15 +333,24 @@ void TQ8CMsg::Assign(const TQ8CMsg *source)
 
 QString TQ8CMsg::ToText() const
 {
-    QString json = u"{"_s;
-    for (const Field &field : kFields) {
-        const QString &value = this->*field.member;
+    // The keys are plain names: each goes out quoted as written down once.
+    static const std::array<QString, kFields.size()> quotedKeys = [] {
+        std::array<QString, kFields.size()> keys;
+        for (std::size_t i = 0; i < kFields.size(); ++i)
+            keys[i] = u'"' + kFields[i].key.toString() + u"\":"_s;
+        return keys;
+    }();
+    constexpr qsizetype kUsualTextChars = 512;
+    QString json;
+    json.reserve(kUsualTextChars);
+    json += u'{';
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        const QString &value = this->*kFields[i].member;
         if (value.isEmpty())
             continue;
         if (json.size() > 1)
             json += u',';
-        appendQuoted(json, field.key);
-        json += u':';
+        json += quotedKeys[i];
         appendQuoted(json, value);
     }
     json += u'}';
@@ -204,7 +362,10 @@ QString TQ8CMsg::ToText() const
 void TQ8CMsg::FromText(const QString &text)
 {
     Clear();
-    if (text.size() > kMaxTextBytes || text.toUtf8().size() > kMaxTextBytes)
+    // A UTF-16 unit takes at most three UTF-8 bytes: most texts need no conversion to tell.
+    constexpr qsizetype kMaxUtf8BytesPerUnit = 3;
+    if (text.size() > kMaxTextBytes
+        || (text.size() * kMaxUtf8BytesPerUnit > kMaxTextBytes && text.toUtf8().size() > kMaxTextBytes))
         return;
     const QStringView wire = trimmedBlanksAndControls(text);
     if (wire.size() < kOpenTag.size() + kCloseTag.size() || !wire.startsWith(kOpenTag)
@@ -212,6 +373,13 @@ void TQ8CMsg::FromText(const QString &text)
         return;
     const QStringView body = wire.sliced(kOpenTag.size(), wire.size() - kOpenTag.size() - kCloseTag.size());
 
+    std::array<std::optional<QString>, kFields.size()> values;
+    if (FlatStringReader(body).read(values)) {
+        for (std::size_t i = 0; i < kFields.size(); ++i)
+            if (values[i])
+                this->*kFields[i].member = *values[i];
+        return;
+    }
     if (nestedTooDeep(body))
         throw LecternError(u"JSON nesting too deep"_s);
     QJsonParseError error;
@@ -258,5 +426,23 @@ TerminalAddress TQ8CMsg::ParseAddress(const QString &text)
 
 QString TQ8CMsg::FormatTime(const QDateTime &time)
 {
-    return time.toString(u"yyyy-MM-dd hh:mm:ss.zzz"_s);
+    // Every message is stamped: written by hand, as the general formatter costs more than
+    // the rest of a reply.
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    if (!time.isValid() || date.year() < 1000 || date.year() > 9999)
+        return time.toString(u"yyyy-MM-dd hh:mm:ss.zzz"_s);
+    char16_t text[] = u"0000-00-00 00:00:00.000";
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            text[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, date.year(), 4);
+    put(5, date.month(), 2);
+    put(8, date.day(), 2);
+    put(11, clock.hour(), 2);
+    put(14, clock.minute(), 2);
+    put(17, clock.second(), 2);
+    put(20, clock.msec(), 3);
+    return QString::fromUtf16(text, std::size(text) - 1);
 }

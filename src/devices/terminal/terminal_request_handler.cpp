@@ -153,12 +153,25 @@ void TerminalRequestHandler::failureHeader(const ClassroomState &classroom, Term
 }
 
 // Once a terminal has logged on as the student, only that terminal speaks for the student.
-// A student with a password speaks only through a terminal that logged on.
-bool TerminalRequestHandler::terminalMayAnswerFor(const TQ8CMsg &request, const TQ8CStudentInfo &student)
+// A student with a password speaks only through a terminal that logged on, and a released
+// terminal not at all: otherwise its next standby would take the student back.
+bool TerminalRequestHandler::terminalMayAnswerFor(const TQ8CMsg &request, const TQ8CStudentInfo &student) const
 {
     if (!student.TerminalId.isEmpty())
         return request.custom_param2 == student.TerminalId;
+    const auto known = m_students.constFind(student.Id);
+    if (known != m_students.cend() && !known->releasedTerminal.isEmpty()
+        && known->releasedTerminal == request.custom_param2)
+        return false;
     return student.StudentPwd.isEmpty();
+}
+
+void TerminalRequestHandler::Release(TQ8CStudentInfo &student)
+{
+    StudentTerminal &known = m_students[student.Id];
+    known.releasedTerminal = student.TerminalId;
+    known.loggedOnTerminal.clear();
+    student.TerminalId.clear();
 }
 
 void TerminalRequestHandler::registerTerminal(const ClassroomState &classroom, const TQ8CMsg &request,
@@ -383,6 +396,7 @@ void TerminalRequestHandler::logon(const ClassroomState &classroom, TerminalResp
     }
     known.wrongPasswords = 0;
     known.loggedOnTerminal = request.custom_param2;
+    known.releasedTerminal.clear();
     response.log << u"登录:"_s + who + u" apMac="_s + request.custom_param4;
     registerTerminal(classroom, request, *student, connection);
     const TQ8C_Class &schoolClass = *classroom.schoolClass;

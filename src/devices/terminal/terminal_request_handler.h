@@ -80,6 +80,10 @@ public:
     // The connection is the TCP connection the request came on, none over UDP.
     TerminalResponse Handle(const TQ8CMsg &request, TerminalConnection connection, const ClassroomState &classroom);
 
+    // The teacher releases the student's terminal: any terminal may log on as the student at
+    // once, and the released one speaks for the student again only after a logon of its own.
+    void Release(TQ8CStudentInfo &student);
+
     // How readings name the student (see the class comment).
     static QString PodTextOf(const TQ8CStudentInfo &student);
     // The log line of a request whose handling failed; no request: the text did not parse.
@@ -104,7 +108,7 @@ private:
 
     void replyHeader(const ClassroomState &classroom, TerminalResponse &response, const TQ8CStudentInfo &student);
     void failureHeader(const ClassroomState &classroom, TerminalResponse &response);
-    static bool terminalMayAnswerFor(const TQ8CMsg &request, const TQ8CStudentInfo &student);
+    bool terminalMayAnswerFor(const TQ8CMsg &request, const TQ8CStudentInfo &student) const;
     void registerTerminal(const ClassroomState &classroom, const TQ8CMsg &request, TQ8CStudentInfo &student,
                           TerminalConnection connection);
     // Another terminal is bound to the student and still heard from.
@@ -123,6 +127,7 @@ private:
     struct StudentTerminal
     {
         QString loggedOnTerminal; // the terminal id of the last successful logon
+        QString releasedTerminal; // released by the teacher, until the next successful logon
         qint64 lastHeardMs = 0;   // from the bound terminal
         int wrongPasswords = 0;   // in a row
         qint64 lastWrongPasswordMs = 0;

@@ -52,7 +52,7 @@ const Clock &TQ8UdpDev::systemClock()
 
 TQ8UdpDev::TQ8UdpDev(const SessionSettings &settings, const SignedInTeacher &teacher, QObject *parent)
     : TQ8DevIntf(parent), m_settings(settings), m_teacher(teacher),
-      m_addressLimit(kMaxRequestsPerAddress, u"来自地址"_s), m_terminalLimit(kMaxRequestsPerTerminal, u"来自终端"_s)
+      m_terminalLimit(kMaxRequestsPerTerminal, u"来自终端"_s)
 {
     m_monotonic.start();
     DeviceName = kDeviceName;
@@ -303,8 +303,6 @@ QString TQ8UdpDev::nextMsgId()
 
 void TQ8UdpDev::OnDatagram(QByteArrayView bytes, const QHostAddress &peer, quint16 peerPort)
 {
-    if (!m_addressLimit.Allow(peer.toString(), m_monotonic.elapsed()))
-        return;
     const TQ8CMsg reply = respond(QString::fromUtf8(bytes), {});
     if (reply.cmd.isEmpty() || !m_sendThread)
         return;
@@ -349,7 +347,7 @@ TQ8CMsg TQ8UdpDev::respond(const QString &text, TerminalConnection connection, c
 void TQ8UdpDev::ReleaseTerminal(TQ8CStudentInfo &student)
 {
     WriteLog(u"教师解除终端绑定:"_s + student.StudentNo + u" deviceId="_s + student.TerminalId);
-    student.TerminalId.clear();
+    m_handler.Release(student);
 }
 
 void TQ8UdpDev::Handle(const TQ8CMsg &request, TQ8CMsg &reply, TerminalConnection connection)

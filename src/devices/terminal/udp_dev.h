@@ -32,19 +32,19 @@ struct SignedInTeacher;
 // commands through the send queue, and has every request answered by its
 // TerminalRequestHandler, whose readings it fires as OnReadData for the session.
 //
-// Every request is handled on the owner's (user-interface) thread, the TCP ones included:
-// the network thread only reads and writes lines. So the state message, the sheet and the
-// roster are only ever touched by that one thread. What one sender may send is capped per
-// second, by its address (the TCP server caps its lines itself) and by its terminal id;
-// the excess is dropped before it costs more than a count.
+// Every request is handled on the owner's (user-interface) thread, UDP and TCP alike: the
+// network threads only read and write datagrams and lines, and hand the requests over a
+// bounded number per turn of the event loop. So the state message, the sheet and the roster
+// are only ever touched by that one thread. What one sender may send is capped per second,
+// by its address on the network threads (DatagramIntake, TerminalTcpServer) and by its
+// terminal id here; the excess is dropped before it costs more than a count.
 class TQ8UdpDev : public TQ8DevIntf
 {
     Q_OBJECT
 
 public:
     static constexpr quint16 kDefaultPort = 7349;
-    // Per second. Every tablet has an address of its own; a few may share one behind a router.
-    static constexpr int kMaxRequestsPerAddress = 100;
+    // Per second.
     static constexpr int kMaxRequestsPerTerminal = 20;
     static inline const QString kDeviceName = QStringLiteral("Q8C_Udp_Virtual_Device");
     static inline const QString kNoSheet = QStringLiteral("NOSHEET");
@@ -134,7 +134,6 @@ private:
     std::unique_ptr<TerminalTcpServer> m_tcpServer;
     quint16 m_tcpPort = 0;
     QSet<TerminalConnection> m_tcpConnections; // open, as the TCP server reported them
-    QElapsedTimer m_monotonic;                 // for the rate limits
-    SenderRateLimit m_addressLimit;
+    QElapsedTimer m_monotonic;                 // for the rate limit
     SenderRateLimit m_terminalLimit;
 };

@@ -3,17 +3,18 @@
 #include "core/lectern_error.h"
 #include "devices/udp/udp_frame.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
-#include <QSocketNotifier>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <mutex>
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,12 +28,7 @@ QString systemError()
 
 } // namespace
 
-UdpEndpoint::UdpEndpoint(Receiver receiver)
-    : m_receiver(std::move(receiver)), m_buffer(UdpFrame::kMaxDatagramBytes + 1, Qt::Uninitialized),
-      m_notifier(std::make_unique<QSocketNotifier>(QSocketNotifier::Read))
-{
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { readPending(); });
-}
+UdpEndpoint::UdpEndpoint(Receiver receiver) : m_receiver(std::move(receiver)) {}
 
 UdpEndpoint::~UdpEndpoint()
 {
@@ -51,12 +47,15 @@ void UdpEndpoint::open(quint16 port)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     socklen_t length = sizeof address;
-    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
+    const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
         || ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0
         || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
         || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         const QString error = systemError();
         ::close(fd);
+        if (wakeFd >= 0)
+            ::close(wakeFd);
         throw LecternError(u"UDP端口%1无法打开：%2"_s.arg(port).arg(error));
     }
     // A class answering at once sends thousands of datagrams within milliseconds; with the
@@ -66,19 +65,26 @@ void UdpEndpoint::open(quint16 port)
 
     const std::unique_lock locker(m_lock);
     m_fd = fd;
+    m_wakeFd = wakeFd;
     m_port = ntohs(address.sin_port);
-    m_notifier->setSocket(fd);
-    m_notifier->setEnabled(true);
+    m_reader = std::jthread([this, fd, wakeFd](const std::stop_token &stop) { readUntilStopped(stop, fd, wakeFd); });
 }
 
 void UdpEndpoint::close()
 {
+    if (m_reader.joinable()) {
+        m_reader.request_stop();
+        const quint64 wake = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &wake, sizeof wake);
+        m_reader.join();
+    }
     const std::unique_lock locker(m_lock);
     if (m_fd < 0)
         return;
-    m_notifier->setEnabled(false);
     ::close(m_fd);
+    ::close(m_wakeFd);
     m_fd = -1;
+    m_wakeFd = -1;
     m_port = 0;
 }
 
@@ -114,26 +120,20 @@ void UdpEndpoint::sendTo(QByteArrayView datagram, const QHostAddress &host, quin
         throw LecternError(u"UDP发送到%1:%2失败：%3"_s.arg(host.toString()).arg(port).arg(systemError()));
 }
 
-void UdpEndpoint::readPending()
+void UdpEndpoint::readUntilStopped(const std::stop_token &stop, int fd, int wakeFd)
 {
-    QByteArray &buffer = m_buffer;
-    // The notifier fires again in the next turn for what is left.
-    QElapsedTimer spent;
-    spent.start();
-    for (int count = 0; count < kMaxDatagramsPerTurn && spent.elapsed() < kTurnBudgetMs; ++count) {
+    QByteArray buffer(UdpFrame::kMaxDatagramBytes + 1, Qt::Uninitialized);
+    pollfd waits[] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    while (!stop.stop_requested()) {
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
-        ssize_t received = -1;
-        {
-            const std::shared_lock locker(m_lock);
-            if (m_fd < 0)
-                return;
-            received = ::recvfrom(m_fd, buffer.data(), size_t(buffer.size()), 0,
-                                  reinterpret_cast<sockaddr *>(&peer), &length);
-        }
-        if (received < 0)
-            return; // nothing left, or an error the next datagram will not have
-        if (m_receiver)
-            m_receiver(QByteArrayView(buffer).first(received), QHostAddress(ntohl(peer.sin_addr.s_addr)), ntohs(peer.sin_port));
+        const ssize_t received = ::recvfrom(fd, buffer.data(), size_t(buffer.size()), 0,
+                                            reinterpret_cast<sockaddr *>(&peer), &length);
+        if (received >= 0)
+            m_receiver(QByteArrayView(buffer).first(received), QHostAddress(ntohl(peer.sin_addr.s_addr)),
+                       ntohs(peer.sin_port));
+        else if (errno == EAGAIN || errno == EWOULDBLOCK)
+            ::poll(waits, std::size(waits), -1);
+        // Any other error belongs to that one call (an ICMP answer to an earlier send): read on.
     }
 }

@@ -13,9 +13,12 @@ using namespace Qt::Literals::StringLiterals;
 
 TQ8UdpThread::TQ8UdpThread()
     : BroadcastAddress(LocalBroadcast::compute()),
-      m_endpoint([this](QByteArrayView datagram, const QHostAddress &peer, quint16 peerPort) {
+      m_intake([this](QByteArrayView datagram, const QHostAddress &peer, quint16 peerPort) {
           if (OnReceive)
               OnReceive(datagram, peer, peerPort);
+      }),
+      m_endpoint([this](QByteArrayView datagram, const QHostAddress &peer, quint16 peerPort) {
+          m_intake.offer(datagram, peer, peerPort);
       })
 {
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/udp/datagram_intake.h"
 #include "devices/udp/locked_value.h"
 #include "devices/udp/udp_data_cmd_list.h"
 #include "devices/udp/udp_endpoint.h"
@@ -19,8 +20,9 @@ class QHostAddress;
 // The sending half of the network terminal service. A loop on its own thread sends every
 // queued item RepeatTimes times, to the subnet's broadcast address or to one terminal, and
 // cuts picture streams into numbered packets; while the queue is idle it may re-send the
-// remembered picture stream. The same socket receives the terminals' datagrams, which
-// OnReceive gets on the thread that created this object (it must run an event loop).
+// remembered picture stream. The same socket receives the terminals' datagrams on a network
+// thread; OnReceive gets those that pass its DatagramIntake on the thread that created this
+// object (it must run an event loop).
 class TQ8UdpThread
 {
 public:
@@ -91,7 +93,8 @@ private:
     bool pause(const std::stop_token &stop, int ms);
 
     TQ8UdpDataCmdList m_queue;
-    UdpEndpoint m_endpoint;
+    DatagramIntake m_intake;
+    UdpEndpoint m_endpoint; // after the intake its network thread feeds
     std::atomic<quint16> m_port = kDefaultPort;
     std::atomic<State> m_state = State::Running;
     std::atomic<quint32> m_streamCounter = 0;

@@ -134,6 +134,9 @@ TEST(TerminalMessage, ReadsWhatTerminalsSend)
         {wire(u"{\"data\":\"AB\",\"unknown\":\"x\"}"_s), &TQ8CMsg::data, u"AB"_s},
         {wire(u"{\"content_body\":\"a|/Q8CMSG|b\"}"_s), &TQ8CMsg::content_body, u"a|/Q8CMSG|b"_s},
         {wire(u"{\"data\":\"\\u4e2d\\/\"}"_s), &TQ8CMsg::data, u"中/"_s},
+        {wire(u"{ \"cmd\" :\t\"a\\u0041\\n\" ,\r\n\"data\":\"x\" }"_s), &TQ8CMsg::cmd, u"aA\n"_s},
+        {wire(u"{\"cmd\":\"\\ud83d\\ude00\"}"_s), &TQ8CMsg::cmd, u"\U0001F600"_s},
+        {wire(u"{}"_s), &TQ8CMsg::cmd, QString()},
     };
     for (const Case &c : cases) {
         TQ8CMsg msg{kClock};
@@ -165,7 +168,8 @@ TEST(TerminalMessage, TextsWithoutBothTagsAreNoMessage)
 TEST(TerminalMessage, MalformedJsonBetweenTheTagsThrowsAndLeavesTheMessageEmpty)
 {
     const QString deep = u"{\"data\":"_s + QString(9, u'[') + QString(9, u']') + u'}';
-    for (const QString &json : {u"{\"cmd\":}"_s, u"{\"cmd\":\"a\""_s, u"[\"cmd\"]"_s, QString(), deep}) {
+    for (const QString &json : {u"{\"cmd\":}"_s, u"{\"cmd\":\"a\""_s, u"[\"cmd\"]"_s, QString(), deep,
+                                u"{\"cmd\":\"a\",}"_s, u"{\"cmd\":\"a\"} x"_s, u"{\"cmd\":\"a\\u00\"}"_s}) {
         TQ8CMsg msg{kClock};
         msg.cmd = u"old"_s;
         EXPECT_THROW(msg.FromText(wire(json)), LecternError) << json.toStdString();

@@ -182,6 +182,39 @@ TEST_F(TerminalService, APasswordGuardsTheLogonAndOnlyTheLoggedOnTerminalAnswers
     EXPECT_EQ(exchange(terminal, first)->cmd, u"answer_failure"_s);
 }
 
+TEST_F(TerminalService, AfterTheTeachersReleaseAnotherTerminalLogsOnAndTheReleasedOneCannotTakeTheStudentBack)
+{
+    TQ8CStudentInfo &student = *m_class.Students.FindByStudentNo(u"1001"_s);
+    TestTerminal oldPad(m_port);
+    TestTerminal newPad(m_port);
+    const RequestFields oldFields{.data = u"A"_s, .qid = u"51"_s, .qno = u"1"_s, .terminal = u"pad-old"_s};
+    const RequestFields newFields{.data = u"B"_s, .qid = u"51"_s, .qno = u"1"_s, .terminal = u"pad-new"_s};
+    // An unanswered request is followed by an answer, which always gets a reply: the next
+    // reply tells what became of both without waiting for silence.
+    const auto replyAfter = [&](TestTerminal &pad, const QString &cmd, const RequestFields &fields) {
+        pad.send(terminalRequest(cmd, u"1001"_s, fields));
+        const std::optional<TQ8CMsg> reply = exchange(pad, terminalRequest(u"answer"_s, u"1001"_s, fields));
+        return reply ? reply->cmd : u"<nothing>"_s;
+    };
+
+    ASSERT_EQ(exchange(oldPad, terminalRequest(u"logon"_s, u"1001"_s, oldFields))->cmd, u"logon_ok"_s);
+    EXPECT_EQ(replyAfter(newPad, u"logon"_s, newFields), u"answer_failure"_s);
+
+    m_device.ReleaseTerminal(student);
+    EXPECT_TRUE(student.TerminalId.isEmpty());
+    // The released terminal keeps polling: that neither answers it nor binds the student again.
+    EXPECT_EQ(replyAfter(oldPad, u"standby"_s, oldFields), u"answer_failure"_s);
+    EXPECT_TRUE(student.TerminalId.isEmpty());
+
+    ASSERT_EQ(exchange(newPad, terminalRequest(u"logon"_s, u"1001"_s, newFields))->cmd, u"logon_ok"_s);
+    EXPECT_EQ(student.TerminalId, u"pad-new"_s);
+    EXPECT_EQ(exchange(newPad, terminalRequest(u"answer"_s, u"1001"_s, newFields))->cmd, u"answer_ok"_s);
+    // Now the new terminal holds the student as the old one did.
+    EXPECT_EQ(replyAfter(oldPad, u"logon"_s, oldFields), u"answer_failure"_s);
+    EXPECT_EQ(student.TerminalId, u"pad-new"_s);
+    EXPECT_EQ(m_readings, (QStringList{u"5|"_s, u"5|"_s, u"5|[qid=51][qno=1]B"_s}));
+}
+
 TEST_F(TerminalService, StandbyAnswersTheStateAndResponseAfterAStop)
 {
     TestTerminal terminal(m_port);

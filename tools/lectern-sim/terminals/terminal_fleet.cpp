@@ -140,9 +140,27 @@ void TerminalFleet::receiveBroadcasts()
 {
     while (m_broadcasts->hasPendingDatagrams()) {
         const QByteArray datagram = m_broadcasts->receiveDatagram().data();
-        for (const auto &terminal : m_terminals)
-            receive(*terminal, datagram, true);
+        // A text is read once for the whole class, as each tablet reads it once for itself:
+        // read for every terminal, a broadcast would cost the fleet more than the service.
+        const std::optional<TQ8CMsg> message = datagram.startsWith("^H") ? std::nullopt : parse(datagram);
+        for (const auto &terminal : m_terminals) {
+            if (!message)
+                receive(*terminal, datagram, true);
+            else if (!dropped() && !message->cmd.isEmpty())
+                handle(*terminal, *message);
+        }
     }
+}
+
+std::optional<TQ8CMsg> TerminalFleet::parse(const QByteArray &bytes)
+{
+    TQ8CMsg message(wallClock());
+    try {
+        message.FromText(messageText(bytes));
+    } catch (const LecternError &) {
+        return std::nullopt;
+    }
+    return message;
 }
 
 bool TerminalFleet::dropped()
@@ -168,15 +186,11 @@ void TerminalFleet::receive(SimulatedTerminal &terminal, const QByteArray &bytes
         }
         return;
     }
-    TQ8CMsg message(wallClock());
-    try {
-        message.FromText(messageText(bytes));
-    } catch (const LecternError &) {
+    const std::optional<TQ8CMsg> message = parse(bytes);
+    if (!message)
         ++m_failures;
-        return;
-    }
-    if (!message.cmd.isEmpty())
-        handle(terminal, message);
+    else if (!message->cmd.isEmpty())
+        handle(terminal, *message);
 }
 
 void TerminalFleet::handle(SimulatedTerminal &terminal, const TQ8CMsg &message)

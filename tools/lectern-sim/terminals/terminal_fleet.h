@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QUdpSocket;
@@ -67,6 +68,8 @@ private:
     static QHostAddress terminalAddress(int n);
     void receiveBroadcasts();
     void receive(SimulatedTerminal &terminal, const QByteArray &bytes, bool lossy);
+    // The message of a text frame or line; nothing when it does not parse.
+    static std::optional<TQ8CMsg> parse(const QByteArray &bytes);
     void handle(SimulatedTerminal &terminal, const TQ8CMsg &message);
     void handleState(SimulatedTerminal &terminal, const TQ8CMsg &state);
     void queue(SimulatedTerminal &terminal, const QString &cmd, const TQ8CMsg *about = nullptr);
