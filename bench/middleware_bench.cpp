@@ -195,12 +195,12 @@ private:
         if (!key || key->kind != WireResponse::Kind::Text)
             return u"no logon key: "_s + (key ? key->text : u"connection closed"_s);
         const QByteArray name = Gbk::encode(m_settings.user);
-        const QString text = u"[SESSION_LOGON][USERNAME=%1][PASSWORD=%2][MACHINENAME=bench][WINDOWSUSER=bench]"
-                             "[APPNAME=middleware_bench][DOAVER=5.44][CLIENTTYPEVERIFY=%3]"_s
-                                 .arg(QString::fromLatin1(Scramble(name, keys.sessionUserNameKey, keys.sessionPair)),
-                                      QString::fromLatin1(Scramble(Gbk::encode(m_settings.password), TextKey(name),
-                                                                   keys.sessionPair)),
-                                      QString::fromLatin1(LogonVerification::digest(keys, key->text.toLatin1())));
+        const QString text =
+            u"[SESSION_LOGON][USERNAME=%1][PASSWORD=%2][MACHINENAME=bench][WINDOWSUSER=bench]"
+            "[APPNAME=middleware_bench][DOAVER=5.44][CLIENTTYPEVERIFY=%3]"_s.arg(
+                QString::fromLatin1(Scramble(name, keys.sessionUserNameKey, keys.sessionPair)),
+                QString::fromLatin1(Scramble(Gbk::encode(m_settings.password), TextKey(name), keys.sessionPair)),
+                QString::fromLatin1(LogonVerification::digest(keys, key->text.toLatin1())));
         const std::optional<WireResponse> answer = command(text);
         if (!answer || answer->kind != WireResponse::Kind::Text)
             return u"logon refused: "_s + (answer ? answer->text : u"connection closed"_s);
@@ -599,8 +599,8 @@ std::optional<Settings> parseSettings(const QCoreApplication &app)
     const QCommandLineOption sheet(u"sheet"_s, u"sheet of the upload's activity"_s, u"id"_s, u"1"_s);
     const QCommandLineOption schoolClass(u"class"_s, u"class of the upload's activity"_s, u"id"_s, u"1"_s);
     const QCommandLineOption single(u"single"_s, u"only the round trips of the single session"_s);
-    parser.addOptions({connection, server, user, password, statement, bind, iterations, seconds, format, answers,
-                       sheet, schoolClass, single});
+    parser.addOptions({connection, server, user, password, statement, bind, iterations, seconds, format, answers, sheet,
+                       schoolClass, single});
     parser.process(app);
 
     Settings settings;

@@ -125,10 +125,10 @@ std::optional<PgConnection::Sent> PgConnection::send(const PgCommand &command)
             sent.preparing = true;
         }
     }
-    const int queued = !sent.name.isEmpty()
-        ? PQsendQueryPrepared(m_connection, sent.name.constData(), count, values.data(), nullptr, nullptr, 0)
-        : PQsendQueryParams(m_connection, command.sql.constData(), count, types.data(), values.data(), nullptr,
-                            nullptr, 0);
+    const int queued = !sent.name.isEmpty() ? PQsendQueryPrepared(m_connection, sent.name.constData(), count,
+                                                                  values.data(), nullptr, nullptr, 0)
+                                            : PQsendQueryParams(m_connection, command.sql.constData(), count,
+                                                                types.data(), values.data(), nullptr, nullptr, 0);
     if (queued != 1)
         return std::nullopt;
     return sent;

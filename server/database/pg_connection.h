@@ -73,8 +73,8 @@ private:
     // How one command of a pipeline went out.
     struct Sent
     {
-        QByteArray sql;  // of a named statement
-        QByteArray name; // empty: run unnamed
+        QByteArray sql;         // of a named statement
+        QByteArray name;        // empty: run unnamed
         bool preparing = false; // its statement is prepared in the same pipeline
     };
     // A named statement is for one text with one list of parameter types.

@@ -6,8 +6,8 @@ namespace LogonVerification {
 
 QByteArray fixedText(const CipherKeys &keys)
 {
-    return keys.clientVerifyText + ':' + QByteArray::number(keys.sessionPair.multiplier) + ','
-        + QByteArray::number(keys.sessionPair.addend) + ',' + QByteArray::number(keys.sessionUserNameKey);
+    return keys.clientVerifyText + ':' + QByteArray::number(keys.sessionPair.multiplier) + ',' +
+           QByteArray::number(keys.sessionPair.addend) + ',' + QByteArray::number(keys.sessionUserNameKey);
 }
 
 QByteArray digest(const CipherKeys &keys, const QByteArray &serverKey)

@@ -288,9 +288,10 @@ std::optional<WireResponse> FakeMiddleware::answer(const WireRequest &request, b
 QString FakeMiddleware::expectedVerification()
 {
     const CipherKeys &keys = cipherKeys();
-    const QByteArray verified = keys.clientCode + keys.clientVerifyText + ':'
-        + QByteArray::number(keys.sessionPair.multiplier) + ',' + QByteArray::number(keys.sessionPair.addend) + ','
-        + QByteArray::number(keys.sessionUserNameKey) + kKey.toLatin1();
+    const QByteArray verified = keys.clientCode + keys.clientVerifyText + ':' +
+                                QByteArray::number(keys.sessionPair.multiplier) + ',' +
+                                QByteArray::number(keys.sessionPair.addend) + ',' +
+                                QByteArray::number(keys.sessionUserNameKey) + kKey.toLatin1();
     return QString::fromLatin1(QCryptographicHash::hash(verified, QCryptographicHash::Md5).toHex().toUpper());
 }
 

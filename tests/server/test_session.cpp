@@ -60,8 +60,9 @@ std::optional<WireResponse> TestSession::logOn(const QString &user, const QStrin
         if (!key || key->kind != WireResponse::Kind::Text)
             return key;
         const QByteArray code = verification == Verification::Right ? keys.clientCode : QByteArray("someone else");
-        const QByteArray fixedText = keys.clientVerifyText + ':' + QByteArray::number(keys.sessionPair.multiplier) + ','
-            + QByteArray::number(keys.sessionPair.addend) + ',' + QByteArray::number(keys.sessionUserNameKey);
+        const QByteArray fixedText = keys.clientVerifyText + ':' + QByteArray::number(keys.sessionPair.multiplier) +
+                                     ',' + QByteArray::number(keys.sessionPair.addend) + ',' +
+                                     QByteArray::number(keys.sessionUserNameKey);
         verify = u"[CLIENTTYPEVERIFY="_s + QString::fromLatin1(Md5Hex(code + fixedText + key->text.toLatin1())) + u']';
     }
     const QByteArray name = Gbk::encode(user);
