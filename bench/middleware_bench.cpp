@@ -7,6 +7,7 @@
 //                    [--user <name>] [--password <password>] [--statement <catalogue key>]
 //                    [--bind <name>=<value>]... [--iterations <n>] [--seconds <s>]
 //                    [--stream-format ZIPPED|BINARY] [--answers <n>] [--sheet <id>] [--class <id>]
+//                    [--single]
 //
 // Without options: LECTERN_PG_CONNECTION, LECTERN_SERVER_ADDRESS (127.0.0.1:8661),
 // LECTERN_BENCH_USER and LECTERN_BENCH_PASSWORD (the demo teacher), users.load with userid=1001
@@ -15,10 +16,10 @@
 
 #include "answer_copy.h"
 #include "core/cipher/cipher_keys.h"
-#include "core/cipher/md5.h"
 #include "core/cipher/scrambler.h"
 #include "core/gbk.h"
 #include "core/ole_date.h"
+#include "wire/logon_verification.h"
 #include "wire/statement_catalogue.h"
 #include "wire/wire_frame.h"
 #include "wire/wire_message.h"
@@ -88,6 +89,7 @@ struct Settings
     int answers = kDefaultAnswers;
     qint64 sheet = 1;
     qint64 schoolClass = 1;
+    bool singleOnly = false; // the single session's round trips, nothing else
 };
 
 // One way of running the statement once per call; the rows it answered, -1 when it failed.
@@ -193,13 +195,12 @@ private:
         if (!key || key->kind != WireResponse::Kind::Text)
             return u"no logon key: "_s + (key ? key->text : u"connection closed"_s);
         const QByteArray name = Gbk::encode(m_settings.user);
-        const QString text = u"[SESSION_LOGON][USERNAME=%1][PASSWORD=%2][MACHINENAME=bench][WINDOWSUSER=bench]"
-                             "[APPNAME=middleware_bench][DOAVER=5.44][CLIENTTYPEVERIFY=%3]"_s
-                                 .arg(QString::fromLatin1(Scramble(name, keys.sessionUserNameKey, keys.sessionPair)),
-                                      QString::fromLatin1(Scramble(Gbk::encode(m_settings.password), TextKey(name),
-                                                                   keys.sessionPair)),
-                                      QString::fromLatin1(Md5Hex(keys.clientCode + keys.clientVerifyText
-                                                                 + key->text.toLatin1())));
+        const QString text =
+            u"[SESSION_LOGON][USERNAME=%1][PASSWORD=%2][MACHINENAME=bench][WINDOWSUSER=bench]"
+            "[APPNAME=middleware_bench][DOAVER=5.44][CLIENTTYPEVERIFY=%3]"_s.arg(
+                QString::fromLatin1(Scramble(name, keys.sessionUserNameKey, keys.sessionPair)),
+                QString::fromLatin1(Scramble(Gbk::encode(m_settings.password), TextKey(name), keys.sessionPair)),
+                QString::fromLatin1(LogonVerification::digest(keys, key->text.toLatin1())));
         const std::optional<WireResponse> answer = command(text);
         if (!answer || answer->kind != WireResponse::Kind::Text)
             return u"logon refused: "_s + (answer ? answer->text : u"connection closed"_s);
@@ -597,8 +598,9 @@ std::optional<Settings> parseSettings(const QCoreApplication &app)
                                      QString::number(kDefaultAnswers));
     const QCommandLineOption sheet(u"sheet"_s, u"sheet of the upload's activity"_s, u"id"_s, u"1"_s);
     const QCommandLineOption schoolClass(u"class"_s, u"class of the upload's activity"_s, u"id"_s, u"1"_s);
-    parser.addOptions(
-        {connection, server, user, password, statement, bind, iterations, seconds, format, answers, sheet, schoolClass});
+    const QCommandLineOption single(u"single"_s, u"only the round trips of the single session"_s);
+    parser.addOptions({connection, server, user, password, statement, bind, iterations, seconds, format, answers, sheet,
+                       schoolClass, single});
     parser.process(app);
 
     Settings settings;
@@ -615,6 +617,7 @@ std::optional<Settings> parseSettings(const QCoreApplication &app)
     settings.answers = std::max(1, parser.value(answers).toInt());
     settings.sheet = parser.value(sheet).toLongLong();
     settings.schoolClass = parser.value(schoolClass).toLongLong();
+    settings.singleOnly = parser.isSet(single);
     const QStringList binds = parser.isSet(bind) ? parser.values(bind) : QStringList{u"userid=1001"_s};
     for (const QString &text : binds) {
         const QString name = text.section(u'=', 0, 0).toLower();
@@ -669,6 +672,8 @@ int main(int argc, char **argv)
     const Figures directOne = measure(1, settings->iterations, std::nullopt, direct);
     print("libpq direct", 1, directOne, nullptr);
     print("lectern-server", 1, measure(1, settings->iterations, std::nullopt, viaServer), &directOne);
+    if (settings->singleOnly)
+        return 0;
     const std::chrono::milliseconds duration(settings->seconds * kMillisecondsPerSecond);
     for (const int sessions : kConcurrentSessions) {
         const Figures directMany = measure(sessions, std::numeric_limits<int>::max(), duration, direct);

@@ -14,15 +14,6 @@ const QByteArray kNamePrefix = QByteArrayLiteral("lectern_");
 // "cached plan must not change result type", among others.
 constexpr const char *kPlanChangedState = "0A000";
 
-// A named statement is for one text with one list of parameter types.
-QByteArray statementKey(const PgCommand &command)
-{
-    QByteArray key;
-    for (const PgParam &param : command.params)
-        key += QByteArray::number(param.type) + ',';
-    return key + ';' + command.sql;
-}
-
 // Notices (a rollback without a transaction, RAISE NOTICE) are of no use to the client.
 void ignoreNotice(void *, const char *) {}
 
@@ -123,23 +114,21 @@ std::optional<PgConnection::Sent> PgConnection::send(const PgCommand &command)
     const int count = int(types.size());
 
     Sent sent;
-    QByteArray name;
     if (command.reuse) {
-        sent.key = statementKey(command);
-        name = m_named.value(sent.key);
-        if (name.isEmpty() && m_namedCount < kMaxNamedStatements) {
-            name = kNamePrefix + QByteArray::number(++m_namedCount);
-            if (PQsendPrepare(m_connection, name.constData(), command.sql.constData(), count, types.data()) != 1)
+        sent.sql = command.sql;
+        sent.name = namedStatement(command.sql, types);
+        if (sent.name.isEmpty() && m_namedCount < kMaxNamedStatements) {
+            sent.name = kNamePrefix + QByteArray::number(++m_namedCount);
+            if (PQsendPrepare(m_connection, sent.name.constData(), command.sql.constData(), count, types.data()) != 1)
                 return std::nullopt;
-            m_named.insert(sent.key, name);
+            m_named[command.sql].append({types, sent.name});
             sent.preparing = true;
         }
     }
-    sent.named = !name.isEmpty();
-    const int queued = sent.named ? PQsendQueryPrepared(m_connection, name.constData(), count, values.data(), nullptr,
-                                                        nullptr, 0)
-                                  : PQsendQueryParams(m_connection, command.sql.constData(), count, types.data(),
-                                                      values.data(), nullptr, nullptr, 0);
+    const int queued = !sent.name.isEmpty() ? PQsendQueryPrepared(m_connection, sent.name.constData(), count,
+                                                                  values.data(), nullptr, nullptr, 0)
+                                            : PQsendQueryParams(m_connection, command.sql.constData(), count,
+                                                                types.data(), values.data(), nullptr, nullptr, 0);
     if (queued != 1)
         return std::nullopt;
     return sent;
@@ -153,7 +142,7 @@ PgResult PgConnection::receive(const Sent &sent)
             return prepared;
         skipToEnd();
         if (!succeeded(prepared.get())) {
-            m_named.remove(sent.key);
+            forget(sent.sql, sent.name);
             PgResult skipped(PQgetResult(m_connection)); // the command itself, not run
             if (!skipped)
                 return skipped;
@@ -165,9 +154,31 @@ PgResult PgConnection::receive(const Sent &sent)
     if (!result)
         return result;
     skipToEnd();
-    if (sent.named && isStalePlan(result.get()))
-        m_named.remove(sent.key);
+    if (!sent.name.isEmpty() && isStalePlan(result.get()))
+        forget(sent.sql, sent.name);
     return result;
+}
+
+QByteArray PgConnection::namedStatement(const QByteArray &sql, const std::vector<Oid> &types) const
+{
+    const auto statements = m_named.constFind(sql);
+    if (statements == m_named.cend())
+        return {};
+    for (const NamedStatement &statement : *statements) {
+        if (statement.types == types)
+            return statement.name;
+    }
+    return {};
+}
+
+void PgConnection::forget(const QByteArray &sql, const QByteArray &name)
+{
+    const auto statements = m_named.find(sql);
+    if (statements == m_named.end())
+        return;
+    statements->removeIf([&](const NamedStatement &statement) { return statement.name == name; });
+    if (statements->isEmpty())
+        m_named.erase(statements);
 }
 
 void PgConnection::skipToEnd()

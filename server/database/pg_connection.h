@@ -73,9 +73,15 @@ private:
     // How one command of a pipeline went out.
     struct Sent
     {
-        QByteArray key; // of a named statement
-        bool named = false;
+        QByteArray sql;         // of a named statement
+        QByteArray name;        // empty: run unnamed
         bool preparing = false; // its statement is prepared in the same pipeline
+    };
+    // A named statement is for one text with one list of parameter types.
+    struct NamedStatement
+    {
+        std::vector<Oid> types;
+        QByteArray name;
     };
 
     explicit PgConnection(PGconn *connection);
@@ -86,9 +92,13 @@ private:
     PgResult receive(const Sent &sent);
     // Reads up to the null that ends a command's results.
     void skipToEnd();
+    // The name of the statement prepared for the text and types; empty when there is none.
+    QByteArray namedStatement(const QByteArray &sql, const std::vector<Oid> &types) const;
+    // The statement is prepared afresh when next used.
+    void forget(const QByteArray &sql, const QByteArray &name);
 
     PGconn *m_connection = nullptr;
-    QHash<QByteArray, QByteArray> m_named; // parameter types and text -> statement name
+    QHash<QByteArray, QList<NamedStatement>> m_named; // by text
     int m_namedCount = 0;
     std::shared_ptr<PGcancel> m_canceller;
     bool m_broken = false;

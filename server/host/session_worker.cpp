@@ -23,12 +23,9 @@ SessionWorker::SessionWorker(std::unique_ptr<ClientSession> session, ServerLog &
       m_tidyTimer(new QTimer(this))
 {
     m_idleTimer->setSingleShot(true);
-    connect(m_idleTimer, &QTimer::timeout, this, [this] {
-        finish(m_loggedOn ? u"idle for %1 s"_s.arg(m_timeouts.idleSeconds) : u"no logon in time"_s);
-    });
+    connect(m_idleTimer, &QTimer::timeout, this, &SessionWorker::idleTimeout);
     m_tidyTimer->setSingleShot(true);
-    m_tidyTimer->setInterval(kTidyDelayMs);
-    connect(m_tidyTimer, &QTimer::timeout, this, [this] { m_session->tidy(); });
+    connect(m_tidyTimer, &QTimer::timeout, this, &SessionWorker::tidyTimeout);
 }
 
 SessionWorker::~SessionWorker() = default;
@@ -60,17 +57,39 @@ ClientSession::Answer SessionWorker::serve(const QByteArray &payload, WireFrame:
 {
     if (m_refusing || m_finished)
         return {SessionErrors::frame(SessionErrors::kSessionDisconnected, format), true, false};
-    if (m_loggedOn)
-        m_idleTimer->stop();
-    m_tidyTimer->stop();
     const ClientSession::Answer answer = safeAnswer(payload, format);
+    const bool loggedOnNow = answer.loggedOn && !m_loggedOn;
     m_loggedOn = answer.loggedOn;
     // Before the logon the deadline set at the start stands, whatever the client sends.
     if (!answer.ended && m_loggedOn) {
-        m_idleTimer->start(m_timeouts.idleSeconds * kMillisecondsPerSecond);
-        m_tidyTimer->start();
+        m_lastAnswer.start();
+        if (loggedOnNow)
+            m_idleTimer->start(idleMs());
+        if (!m_tidyTimer->isActive())
+            m_tidyTimer->start(kTidyDelayMs);
     }
     return answer;
+}
+
+void SessionWorker::idleTimeout()
+{
+    if (m_loggedOn && m_lastAnswer.isValid()) {
+        const qint64 left = idleMs() - m_lastAnswer.elapsed();
+        if (left > 0) {
+            m_idleTimer->start(int(left));
+            return;
+        }
+    }
+    finish(m_loggedOn ? u"idle for %1 s"_s.arg(m_timeouts.idleSeconds) : u"no logon in time"_s);
+}
+
+void SessionWorker::tidyTimeout()
+{
+    const qint64 left = kTidyDelayMs - m_lastAnswer.elapsed();
+    if (left > 0)
+        m_tidyTimer->start(int(left));
+    else
+        m_session->tidy();
 }
 
 ClientSession::Answer SessionWorker::safeAnswer(const QByteArray &payload, WireFrame::Format format)

@@ -3,6 +3,7 @@
 #include "server/session/client_session.h"
 #include "wire/wire_frame.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QTimer>
@@ -62,6 +63,11 @@ signals:
 
 private:
     ClientSession::Answer safeAnswer(const QByteArray &payload, WireFrame::Format format);
+    // The timers are not restarted by every answer: one that fires early starts again for
+    // what is left since the last answer.
+    void idleTimeout();
+    void tidyTimeout();
+    int idleMs() const { return m_timeouts.idleSeconds * kMillisecondsPerSecond; }
 
     std::unique_ptr<ClientSession> m_session;
     ServerLog &m_log;
@@ -69,6 +75,7 @@ private:
     Timeouts m_timeouts;
     QTimer *m_idleTimer = nullptr;
     QTimer *m_tidyTimer = nullptr;
+    QElapsedTimer m_lastAnswer; // once logged on
     FrameConnection *m_connection = nullptr;
     std::atomic_bool m_refusing = false;
     bool m_loggedOn = false;

@@ -221,11 +221,9 @@ WireResponse ClientSession::logOn(const SessionCommand &command)
     if (verification == ClientVerifier::Verdict::NoKey)
         return refuse(u"refused, no client verification key asked for"_s, SessionErrors::kWrongClient);
     if (verification == ClientVerifier::Verdict::Mismatch)
-        return refuse(u"refused, client verification failed"_s, SessionErrors::kOtherVerificationKeys);
+        return refuse(u"refused, client verification failed"_s, SessionErrors::kOtherCipherKeys);
     if (!logon)
         return refuse(u"refused, name or password not scrambled"_s, SessionErrors::kWrongCredentials);
-    if (!logon->nameReadable)
-        return refuse(u"refused, the name does not unscramble to text"_s, SessionErrors::kOtherSessionKeys);
 
     const LogonChecker::Outcome outcome = m_settings.logons->check(*logon);
     if (outcome.verdict == LogonChecker::Verdict::Refused)

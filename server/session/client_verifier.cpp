@@ -1,8 +1,8 @@
 #include "server/session/client_verifier.h"
 
 #include "core/cipher/cipher_keys.h"
-#include "core/cipher/md5.h"
 #include "core/cipher/scrambler.h"
+#include "wire/logon_verification.h"
 
 #include <QRandomGenerator>
 
@@ -22,7 +22,6 @@ ClientVerifier::Verdict ClientVerifier::accept(const QString &verification)
     const QByteArray key = std::exchange(m_key, {});
     if (key.isEmpty())
         return Verdict::NoKey;
-    const CipherKeys &keys = cipherKeys();
-    const QByteArray expected = Md5Hex(keys.clientCode + keys.clientVerifyText + key);
+    const QByteArray expected = LogonVerification::digest(cipherKeys(), key);
     return verification.toLatin1().compare(expected, Qt::CaseInsensitive) == 0 ? Verdict::Accepted : Verdict::Mismatch;
 }

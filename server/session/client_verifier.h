@@ -4,8 +4,9 @@
 #include <QString>
 
 // The client check of the logon: [SESSION_CLIETLOGIN_KEY] hands out a random key, and the
-// logon must carry Md5Hex(client code + verify text + key). A key serves one logon attempt;
-// a logon without a key handed out is refused.
+// logon must carry its LogonVerification digest, which proves the client's code, verify text
+// and session scrambler keys to be the server's. A key serves one logon attempt; a logon
+// without a key handed out is refused.
 class ClientVerifier
 {
 public:

@@ -17,9 +17,6 @@ struct LogonRequest
     QString windowsUser;
     QString appName;
     QString clientVersion;
-    // False when the name does not unscramble to a login name: the client scrambled it with
-    // other session keys.
-    bool nameReadable = true;
 
     // Nothing when the name or password is not scrambled text.
     static std::optional<LogonRequest> fromCommand(const SessionCommand &command);

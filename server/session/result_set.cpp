@@ -5,6 +5,7 @@
 ResultSet::ResultSet(PgResult result) : m_result(std::move(result))
 {
     const int columns = PQnfields(m_result.get());
+    m_types.reserve(columns);
     for (int c = 0; c < columns; ++c)
         m_types.append(ValueDecoder::columnType(PQftype(m_result.get(), c)));
     m_rowCount = PQntuples(m_result.get());
@@ -13,6 +14,7 @@ ResultSet::ResultSet(PgResult result) : m_result(std::move(result))
 QList<WireColumn> ResultSet::columns() const
 {
     QList<WireColumn> columns;
+    columns.reserve(m_types.size());
     for (int c = 0; c < m_types.size(); ++c) {
         columns.append(WireColumn{QString::fromUtf8(PQfname(m_result.get(), c)), rowType(c)});
     }
@@ -21,7 +23,7 @@ QList<WireColumn> ResultSet::columns() const
 
 qint64 ResultSet::rowsAffected() const
 {
-    return QByteArray(PQcmdTuples(m_result.get())).toLongLong();
+    return QByteArrayView(PQcmdTuples(m_result.get())).toLongLong();
 }
 
 QList<WireRow> ResultSet::take(int count, LobStore &lobs)

@@ -16,10 +16,10 @@ inline const QString kConnectionLost = QStringLiteral("ORA-03113: end-of-file on
 inline const QString kWrongCredentials = QStringLiteral("ORA-01017: invalid username/password; logon denied");
 inline const QString kWrongClient = QStringLiteral("ORA-28040: No matching authentication protocol");
 // The client's [Cipher] keys differ from the server's, named so that an administrator finds them.
-inline const QString kOtherVerificationKeys =
-    kWrongClient + QStringLiteral(": [Cipher] ClientCode or ClientVerifyText differs from lectern-server's");
-inline const QString kOtherSessionKeys = kWrongClient
-    + QStringLiteral(": [Cipher] SessionMultiplier, SessionAddend or SessionUserNameKey differs from lectern-server's");
+inline const QString kOtherCipherKeys =
+    kWrongClient
+    + QStringLiteral(": [Cipher] ClientCode, ClientVerifyText, SessionMultiplier, SessionAddend or SessionUserNameKey "
+                     "differs from lectern-server's");
 inline const QString kTooManyLogons =
     QStringLiteral("ORA-28000: too many logons from this address, try again in a minute");
 inline const QString kSessionFailed = QStringLiteral("ORA-00603: ORACLE server session terminated by fatal error");

@@ -1,8 +1,8 @@
 #include "dbclient/logon_exchange.h"
 
-#include "core/cipher/md5.h"
 #include "core/cipher/scrambler.h"
 #include "core/gbk.h"
+#include "wire/logon_verification.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
@@ -29,8 +29,7 @@ QString verification(const QString &key)
 {
     if (key.isEmpty())
         return {};
-    const CipherKeys &keys = cipherKeys();
-    const QByteArray digest = Md5Hex(keys.clientCode + keys.clientVerifyText + Gbk::encode(key));
+    const QByteArray digest = LogonVerification::digest(cipherKeys(), key.toLatin1());
     return u"[CLIENTTYPEVERIFY="_s + QString::fromLatin1(digest) + u']';
 }
 

@@ -146,6 +146,11 @@ QByteArray WireValue::toBytes() const
 class WireCodec::Writer
 {
 public:
+    // Most messages are short: one allocation holds them whole.
+    static constexpr qsizetype kInitialBytes = 512;
+
+    Writer() { m_bytes.reserve(kInitialBytes); }
+
     void u8(quint8 value) { m_bytes.append(char(value)); }
     void i32(qint32 value) { append(value); }
     void i64(qint64 value) { append(value); }
@@ -187,20 +192,13 @@ public:
     }
 
     quint8 u8() { return quint8(take(1)[0]); }
-    qint32 i32() { return qFromLittleEndian<qint32>(take(4).constData()); }
-    qint64 i64() { return qFromLittleEndian<qint64>(take(8).constData()); }
-    double f64() { return std::bit_cast<double>(qFromLittleEndian<quint64>(take(8).constData())); }
-    QByteArray bytes()
-    {
-        const qint32 size = i32();
-        if (size < 0)
-            throw BadMessage{u"negative length"_s};
-        charge(size);
-        return take(size);
-    }
+    qint32 i32() { return qFromLittleEndian<qint32>(take(4).data()); }
+    qint64 i64() { return qFromLittleEndian<qint64>(take(8).data()); }
+    double f64() { return std::bit_cast<double>(qFromLittleEndian<quint64>(take(8).data())); }
+    QByteArray bytes() { return sized().toByteArray(); }
     QString text()
     {
-        const QByteArray utf8 = bytes();
+        const QByteArrayView utf8 = sized();
         charge(utf8.size() * qsizetype(sizeof(QChar)));
         return QString::fromUtf8(utf8);
     }
@@ -219,11 +217,20 @@ public:
     }
 
 private:
-    QByteArray take(qsizetype size)
+    // The bytes of a length-prefixed field, charged against the budget.
+    QByteArrayView sized()
+    {
+        const qint32 size = i32();
+        if (size < 0)
+            throw BadMessage{u"negative length"_s};
+        charge(size);
+        return take(size);
+    }
+    QByteArrayView take(qsizetype size)
     {
         if (size > m_bytes.size() - m_position)
             throw BadMessage{u"message is cut short"_s};
-        const QByteArray part = m_bytes.mid(m_position, size);
+        const QByteArrayView part(m_bytes.constData() + m_position, size);
         m_position += size;
         return part;
     }

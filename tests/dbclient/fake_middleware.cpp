@@ -285,12 +285,19 @@ std::optional<WireResponse> FakeMiddleware::answer(const WireRequest &request, b
     return script(request);
 }
 
-WireResponse FakeMiddleware::logon(const QString &command, bool &loggedOn)
+QString FakeMiddleware::expectedVerification()
 {
     const CipherKeys &keys = cipherKeys();
-    const QByteArray verified = keys.clientCode + keys.clientVerifyText + kKey.toLatin1();
-    const QByteArray expected = QCryptographicHash::hash(verified, QCryptographicHash::Md5).toHex().toUpper();
-    if (!command.contains(u"[CLIENTTYPEVERIFY="_s + QString::fromLatin1(expected) + u']'))
+    const QByteArray verified = keys.clientCode + keys.clientVerifyText + ':' +
+                                QByteArray::number(keys.sessionPair.multiplier) + ',' +
+                                QByteArray::number(keys.sessionPair.addend) + ',' +
+                                QByteArray::number(keys.sessionUserNameKey) + kKey.toLatin1();
+    return QString::fromLatin1(QCryptographicHash::hash(verified, QCryptographicHash::Md5).toHex().toUpper());
+}
+
+WireResponse FakeMiddleware::logon(const QString &command, bool &loggedOn)
+{
+    if (!command.contains(u"[CLIENTTYPEVERIFY="_s + expectedVerification() + u']'))
         return WireResponse::error(u"ORA-28040: No matching authentication protocol"_s);
     loggedOn = true;
     QMutexLocker lock(&m_mutex);

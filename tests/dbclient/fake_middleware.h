@@ -27,6 +27,10 @@ public:
     static inline const QString kKey = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
     static inline const QString kAudsid = QStringLiteral("4711");
 
+    // The CLIENTTYPEVERIFY value for kKey: MD5 over the client code, the verify text with
+    // the session scrambler's keys, and the key.
+    static QString expectedVerification();
+
     // Nothing: close the connection without an answer.
     using Script = std::function<std::optional<WireResponse>(const WireRequest &)>;
 

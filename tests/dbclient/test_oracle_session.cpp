@@ -6,7 +6,6 @@
 #include "dbclient/session_fixture.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTcpServer>
@@ -75,9 +74,7 @@ TEST_F(SessionTest, LogonProvesTheClientAndSendsScrambledCredentials)
     EXPECT_EQ(fields[u"MACHINENAME"_s], QSysInfo::machineHostName());
     EXPECT_EQ(fields[u"APPNAME"_s], QCoreApplication::applicationFilePath());
     EXPECT_EQ(fields[u"DOAVER"_s], u"5.44"_s);
-    const QByteArray verified = keys.clientCode + keys.clientVerifyText + FakeMiddleware::kKey.toLatin1();
-    const QByteArray verification = QCryptographicHash::hash(verified, QCryptographicHash::Md5).toHex().toUpper();
-    EXPECT_EQ(fields[u"CLIENTTYPEVERIFY"_s], QString::fromLatin1(verification));
+    EXPECT_EQ(fields[u"CLIENTTYPEVERIFY"_s], FakeMiddleware::expectedVerification());
 }
 
 TEST_F(SessionTest, ServerVersionBelowFiveOneIsRefused)

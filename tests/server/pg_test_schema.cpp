@@ -87,7 +87,8 @@ bool PgTestSchema::createSchema()
         create schema %1;
         set search_path = %1, %2;
         create table "工作人员" ("工号" bigint primary key, "登录名" text unique not null, "密码" text not null);
-        insert into "工作人员" values (7, '张老师', crypt('密码!x]', gen_salt('bf', 4)));
+        insert into "工作人员" values (7, '张老师', crypt('密码!x]', gen_salt('bf', 4))),
+                                   (8, '欧阳〇·明', crypt('口令-8', gen_salt('bf', 4)));
         create table items (id bigserial primary key, name text unique not null, qty integer not null default 0);
         create table docs (id bigint primary key, data bytea);
         create table shapes (id bigint primary key);

@@ -1,6 +1,9 @@
 #include "server/server_test.h"
 #include "support/wire_frame_header.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <iostream>
 
 using namespace Qt::Literals::StringLiterals;
@@ -82,6 +85,14 @@ TEST_F(Failures, SessionsAreLimitedAndEndWhenIdle)
     EXPECT_EQ(describe(overHttp.command(u"[SESSION_CLIETLOGIN_KEY]"_s)),
               u"error: ORA-00018: maximum number of sessions exceeded"_s);
 
+    // The second session asks something now and then for longer than the idle time.
+    constexpr int kPaceMs = 500;
+    const QDeadlineTimer busy(options.idleTimeoutSeconds * 1500);
+    while (!busy.hasExpired()) {
+        ASSERT_EQ(describe(second.command(u"[SESSION_KEEPTRACE][GUID=busy]"_s)), u"OK"_s)
+            << "a session that asks keeps going";
+        QThread::msleep(kPaceMs);
+    }
     EXPECT_TRUE(first.waitForClose()) << "an idle session ends";
     EXPECT_TRUE(second.waitForClose());
     FrameTestClient later(tcp);

@@ -8,6 +8,14 @@ using namespace Qt::Literals::StringLiterals;
 
 using Verification = TestSession::Verification;
 
+namespace {
+
+const QString kOtherKeys = u"error: ORA-28040: No matching authentication protocol: [Cipher] ClientCode, "
+                           "ClientVerifyText, SessionMultiplier, SessionAddend or SessionUserNameKey differs from "
+                           "lectern-server's"_s;
+
+} // namespace
+
 class Logon : public ServerTest
 {
 };
@@ -27,6 +35,15 @@ TEST_F(Logon, TheRightPasswordAnswersAUniqueSessionAndTheServerVersion)
     EXPECT_FALSE(m_env.server().log().contains(TestServer::kPassword));
 }
 
+TEST_F(Logon, ANameWithMarksOutsideTheCommonIdeographsLogsOn)
+{
+    // U+3007 and U+00B7 are GBK characters of Chinese names, outside the block of the
+    // common ideographs.
+    FrameTestClient client(port(u"tcp"_s));
+    EXPECT_TRUE(describe(client.logOn(u"欧阳〇·明"_s, u"口令-8"_s)).contains(u";VER:"_s));
+    EXPECT_TRUE(isResult(client.execute(u"test.item"_s, {scalar(u"id"_s, WireValue::integer(0))})));
+}
+
 TEST_F(Logon, RefusedLogonsLeaveTheSessionLoggedOff)
 {
     struct Case
@@ -42,9 +59,7 @@ TEST_F(Logon, RefusedLogonsLeaveTheSessionLoggedOff)
          u"error: ORA-01017: invalid username/password; logon denied"_s},
         {"unknown user", u"李老师"_s, TestServer::kPassword, Verification::Right,
          u"error: ORA-01017: invalid username/password; logon denied"_s},
-        {"wrong client verification", TestServer::kUser, TestServer::kPassword, Verification::Wrong,
-         u"error: ORA-28040: No matching authentication protocol: [Cipher] ClientCode or ClientVerifyText differs "
-         "from lectern-server's"_s},
+        {"wrong client verification", TestServer::kUser, TestServer::kPassword, Verification::Wrong, kOtherKeys},
         {"no key asked", TestServer::kUser, TestServer::kPassword, Verification::WithoutKey,
          u"error: ORA-28040: No matching authentication protocol"_s},
     };
@@ -60,23 +75,22 @@ TEST_F(Logon, RefusedLogonsLeaveTheSessionLoggedOff)
 
 TEST_F(Logon, CipherKeysThatDifferFromTheServersAreNamed)
 {
-    // A name scrambled with other session keys is noticed when it does not unscramble to a
-    // login name; a Chinese name may unscramble to other Chinese characters unnoticed, and
-    // is then refused as a wrong name.
+    // The client's keys are the defaults; the server has one of them changed. Chinese names
+    // unscrambled with other session keys may well read as other Chinese names: the check
+    // value of the logon tells the keys apart, not the name.
     struct Case
     {
         const char *what;
         QString serverCipher;
         QString user;
-        QString answer;
     };
     const Case cases[] = {
-        {"session pair", u"SessionMultiplier=1234"_s, u"teacher"_s,
-         u"error: ORA-28040: No matching authentication protocol: [Cipher] SessionMultiplier, SessionAddend or "
-         "SessionUserNameKey differs from lectern-server's"_s},
-        {"client code", u"ClientCode=ANOTHER-SITE"_s, TestServer::kUser,
-         u"error: ORA-28040: No matching authentication protocol: [Cipher] ClientCode or ClientVerifyText differs "
-         "from lectern-server's"_s},
+        {"session multiplier, latin name", u"SessionMultiplier=1234"_s, u"teacher"_s},
+        {"session multiplier, Chinese name", u"SessionMultiplier=1234"_s, TestServer::kUser},
+        {"session addend, Chinese name", u"SessionAddend=4321"_s, TestServer::kUser},
+        {"user-name key, Chinese name", u"SessionUserNameKey=20818"_s, u"欧阳〇·明"_s},
+        {"client code", u"ClientCode=ANOTHER-SITE"_s, TestServer::kUser},
+        {"verify text", u"ClientVerifyText=another text"_s, TestServer::kUser},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,7 +99,7 @@ TEST_F(Logon, CipherKeysThatDifferFromTheServersAreNamed)
         MiddlewareProcess other(options);
         ASSERT_TRUE(other.error().isEmpty()) << other.error().toStdString();
         FrameTestClient client(other.port(u"tcp"_s));
-        EXPECT_EQ(describe(client.logOn(c.user, TestServer::kPassword)), c.answer);
+        EXPECT_EQ(describe(client.logOn(c.user, TestServer::kPassword)), kOtherKeys);
         if (HasFailure())
             std::cerr << other.log().toStdString();
     }

@@ -60,8 +60,10 @@ std::optional<WireResponse> TestSession::logOn(const QString &user, const QStrin
         if (!key || key->kind != WireResponse::Kind::Text)
             return key;
         const QByteArray code = verification == Verification::Right ? keys.clientCode : QByteArray("someone else");
-        verify = u"[CLIENTTYPEVERIFY="_s + QString::fromLatin1(Md5Hex(code + keys.clientVerifyText + key->text.toLatin1()))
-            + u']';
+        const QByteArray fixedText = keys.clientVerifyText + ':' + QByteArray::number(keys.sessionPair.multiplier) +
+                                     ',' + QByteArray::number(keys.sessionPair.addend) + ',' +
+                                     QByteArray::number(keys.sessionUserNameKey);
+        verify = u"[CLIENTTYPEVERIFY="_s + QString::fromLatin1(Md5Hex(code + fixedText + key->text.toLatin1())) + u']';
     }
     const QByteArray name = Gbk::encode(user);
     const QString text = u"[SESSION_LOGON][USERNAME=%1][PASSWORD=%2][MACHINENAME=教室-PC][WINDOWSUSER=teacher]"

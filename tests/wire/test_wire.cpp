@@ -2,6 +2,8 @@
 #include "wire/wire_frame.h"
 #include "wire/wire_message.h"
 
+#include <QtEndian>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -121,5 +123,25 @@ TEST(WireMessage, MalformedRequestsAreRefusedWithoutHugeAllocations)
         const auto parsed = WireCodec::parseRequest(bytes);
         EXPECT_FALSE(parsed.message);
         EXPECT_TRUE(parsed.error.startsWith(u"Malformed request"_s));
+    }
+}
+
+TEST(WireMessage, TextsTravelAsLengthPrefixedUtf8)
+{
+    // Qt's own UTF-8 encoder is the reference, a lone surrogate included.
+    const QString texts[] = {QString(), u"[SESSION_KEEPTRACE]"_s, u"张老师·〇"_s, u"a"_s + QChar(0xD800) + u"b"_s,
+                             QString(300, u'晨')};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        WireRequest command;
+        command.text = text;
+        const QByteArray utf8 = text.toUtf8();
+        QByteArray length(4, '\0');
+        qToLittleEndian(qint32(utf8.size()), length.data());
+        const QByteArray encoded = WireCodec::encode(command);
+        EXPECT_EQ(encoded, char(WireRequest::Kind::Command) + length + utf8);
+        const auto parsed = WireCodec::parseRequest(encoded);
+        ASSERT_TRUE(parsed.message) << parsed.error.toStdString();
+        EXPECT_EQ(parsed.message->text, QString::fromUtf8(utf8));
     }
 }
