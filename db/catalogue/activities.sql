@@ -1,5 +1,10 @@
 -- Activities, their answers and the class as it was for the activity.
 
+-- statement: activities.load
+-- One stored activity, for its report or to run it again.
+select t.* from ct_jg_q8examtest t
+ where t.datalevel = 0 and t.id = :examtestid::bigint;
+
 -- statement: activities.answers
 select t.* from ct_jg_q8examansw t
  where t.datalevel = 0 and t.activetestid = :examtestid::bigint

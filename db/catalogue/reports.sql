@@ -64,6 +64,3 @@ select t.id, t.classid as rid, t.name, t.podno, t.podstatus, t.seatno, t.student
  order by case when t.seatno::text ~ '^\s*[0-9]{1,18}\s*$' then trim(t.seatno::text)::bigint end nulls last,
           t.seatno::text, t.studentno, t.id;
 
--- statement: reports.activity
-select t.* from ct_jg_q8examtest t
- where t.datalevel = 0 and t.id = :examtestid::bigint;

@@ -25,6 +25,8 @@ struct CommandLine
         int classId = 0;
         int sheetId = 0;
         bool test = false;
+        int activityId = 0;    // a stored activity of the class with the sheet to continue; 0: a new one
+        bool readOnly = false; // the activity is only looked at
     };
     std::optional<SessionRequest> openSession;
 

@@ -228,6 +228,7 @@ int main(int argc, char **argv)
     BigMenuSelection menu(menuRows, teacher, settings, *dialogs, &window);
     menu.setBackgroundFile(paths.confFolder() + u"ImageSelBk.jpg"_s);
     sessions.setSelectionMenu(&menu);
+    sessions.setOnlineSession([&] { return signIn.signedInOnline() ? session.get() : nullptr; });
     SessionControls sessionControls(sessions, window.windowIcon());
     sessions.setSessionEventTarget(&sessionControls);
     PageSessionOpener sessionOpener({sessions, menu, *dialogs, [&signIn] { return signIn.teacherRecord(); },
@@ -247,13 +248,17 @@ int main(int argc, char **argv)
     if (commandLine.openSession) {
         // Opened once, after the first sign-in that brought the teacher's record.
         QObject::connect(&controller, &MainController::afterSignInRequested, &window, [&, opened = false]() mutable {
-            if (opened || !signIn.teacherRecord())
+            if (opened || (!signIn.teacherRecord() && !signIn.signedInOnline()))
                 return;
             opened = true;
-            const QString problem = sessions.open(*commandLine.openSession, *signIn.teacherRecord(), &window);
-            if (!problem.isEmpty()) {
-                WriteLog(problem);
-                dialogs->showMessage(ProgramInfo::kTitle, problem, Dialogs::Icon::Error);
+            try {
+                const QString problem = sessions.open(*commandLine.openSession, signIn.teacherRecord(), &window);
+                if (!problem.isEmpty()) {
+                    WriteLog(problem);
+                    dialogs->showMessage(ProgramInfo::kTitle, problem, Dialogs::Icon::Error);
+                }
+            } catch (const std::exception &error) {
+                errors.HandleAppError(QString::fromUtf8(error.what()));
             }
         });
     }

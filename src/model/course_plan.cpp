@@ -48,7 +48,7 @@ void TQ8CoursePlan::LoadFromIni(IniFile &ini, const QString &section)
     TextBook = ini.ReadString(section, u"TextBook"_s, {});
     const QString classSection = section + u"TeachClass"_s;
     if (TOraDBIniFile *db = StudentRecordContainer::database(ini)) {
-        db->OpenSection(u"TQ8C_Class"_s, u"activities.class"_s, {u"classid"_s}, {ClassId});
+        db->OpenSection(TQ8C_Class::kDatabaseSection, u"activities.class"_s, {u"classid"_s}, {ClassId});
         if (!db->Eof())
             m_teachClass->LoadFromIni(ini, classSection);
         db->CloseSection();

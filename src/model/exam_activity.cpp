@@ -150,7 +150,7 @@ void TQ8ExamActivity::LoadFromIni(IniFile &ini, const QString &section)
     db->OpenSection(TQ8ExamAnswer::kDatabaseSection, u"activities.answers"_s, {u"examtestid"_s}, {Id});
     Answers().LoadFromIni(ini, section + u"Answers"_s);
     db->CloseSection();
-    db->OpenSection(u"TQ8C_Class"_s, u"activities.class"_s, {u"classid"_s}, {ClassID});
+    db->OpenSection(TQ8C_Class::kDatabaseSection, u"activities.class"_s, {u"classid"_s}, {ClassID});
     if (!db->Eof())
         ExamClass().LoadFromIni(ini, section + u"ExamClass"_s);
     db->CloseSection();

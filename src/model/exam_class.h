@@ -17,6 +17,8 @@ class TQ8StuGroupList;
 class TQ8C_Class
 {
 public:
+    static inline const QString kDatabaseSection = QStringLiteral("TQ8C_Class");
+
     TQ8C_Class();
     virtual ~TQ8C_Class();
     TQ8C_Class(const TQ8C_Class &) = delete;

@@ -73,7 +73,7 @@ ReportSource ReportSource::loadOnline(TOracleSession &session, int classId, int 
     owned->students.LoadFromIni(db, u"Students"_s);
     db.ClearStack();
 
-    db.OpenSection(u"Q8ExamActivity"_s, u"reports.activity"_s, {u"examtestid"_s}, {activityId});
+    db.OpenSection(u"Q8ExamActivity"_s, u"activities.load"_s, {u"examtestid"_s}, {activityId});
     if (db.Eof())
         throw LecternError(u"没有找到答题活动（id=%1）"_s.arg(activityId));
     owned->activity.LoadFromIni(db, u"Q8ExamActivity"_s);

@@ -4,6 +4,7 @@
 #include "app/page_commands.h"
 #include "app/ui/page_session_opener.h"
 #include "app/ui/session_launcher.h"
+#include "model/exam_activity.h"
 #include "model/exam_class.h"
 #include "model/exam_sheet.h"
 #include "model/exam_sheet_list.h"
@@ -13,6 +14,9 @@
 #include "sign_in_fixture.h"
 #include "support/scripted_menu.h"
 #include "userdata/demo_user_data.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,6 +69,55 @@ TEST_F(SessionPathTest, ASheetOfTheListAsksOnlyForTheClass)
     ASSERT_TRUE(m_launcher.isOpen());
     EXPECT_EQ(m_menu.definitions.size(), 1);
     EXPECT_EQ(m_launcher.window()->Controller().Kind(), RunKind::Interactive);
+}
+
+// The demo class has run the demo sheet twice.
+class SessionReopenTest : public SessionPathTest
+{
+protected:
+    void SetUp() override
+    {
+        signInOffline([](TQ8User &user) {
+            TQ8ExamSheet &sheet = *user.Sheets().Items(0);
+            for (const QString &memo : {u"{EARLIER}"_s, u"{LAST}"_s}) {
+                TQ8ExamActivity *activity = sheet.Activities.Add();
+                activity->SheetID = sheet.Id;
+                activity->ClassID = 1;
+                activity->Memo = memo;
+            }
+        });
+    }
+};
+
+TEST_F(SessionReopenTest, AClassThatRanTheSheetMayShowItsLastActivityAgain)
+{
+    const QString sheetId = QString::number(demoSheet().Id);
+    m_menu.values = {{u"班级"_s, u"1"_s}};
+
+    struct Case
+    {
+        Dialogs::Choice answer;
+        bool opens;
+        QString activityMemo; // empty: a new activity
+    };
+    for (const Case &c : {Case {Dialogs::Choice::Yes, true, u"{LAST}"_s}, Case {Dialogs::Choice::No, true, {}},
+                          Case {Dialogs::Choice::Cancel, false, {}}}) {
+        m_dialogs.choiceAnswer = c.answer;
+        m_dialogs.asked.clear();
+        EXPECT_EQ(run(u"Q8_USB_OPENSHEET"_s, sheetId, u"0"_s), QString());
+        EXPECT_EQ(m_dialogs.asked, QStringList {u"该试卷已经被使用过。是否显示最近一次的答题结果？"_s});
+        ASSERT_EQ(m_launcher.isOpen(), c.opens);
+        if (!c.opens)
+            continue;
+        const TQ8ExamActivity &activity = m_launcher.window()->Controller().Activity();
+        if (c.activityMemo.isEmpty())
+            EXPECT_FALSE(activity.Memo.startsWith(u"{LAST"_s) || activity.Memo.startsWith(u"{EARLIER"_s));
+        else
+            EXPECT_EQ(activity.Memo, c.activityMemo);
+        m_dialogs.confirmAnswer = true;
+        ASSERT_TRUE(m_launcher.close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(SessionPathTest, CancellingAMenuOpensNothingAndSaysNothing)

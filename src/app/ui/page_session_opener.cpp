@@ -13,15 +13,20 @@ using namespace Qt::Literals::StringLiterals;
 
 QString PageSessionOpener::openSheet(const SheetOpening &opening)
 {
+    // Online the database holds the class and the sheet; offline the teacher's record.
+    const bool online = m_services.signedInOnline();
     TQ8User *record = m_services.teacherRecord();
-    if (!record)
+    if (!online && !record)
         return SignInController::kNotSignedIn;
     if (m_services.launcher.isOpen())
         return u"课堂互动正在进行，请先结束当前的互动。"_s;
 
-    CommandLine::SessionRequest request {opening.classId, opening.sheetId, opening.mode == 1};
+    CommandLine::SessionRequest request {.classId = opening.classId,
+                                         .sheetId = opening.sheetId,
+                                         .test = opening.mode == 1,
+                                         .activityId = opening.activityId};
+    TQ8ExamActivity *reopened = nullptr;
     if (opening.sheetId <= 0) {
-        const bool online = m_services.signedInOnline();
         const auto choice = SessionMenus::chooseWhatToRun(m_services.menu, online ? nullptr : record);
         if (!choice)
             return {};
@@ -29,10 +34,19 @@ QString PageSessionOpener::openSheet(const SheetOpening &opening)
         if (online) {
             request.classId = choice->online.classId;
             request.sheetId = choice->online.sheetId;
+            if (choice->function == SessionMenus::Function::History) {
+                request.activityId = choice->online.activityId;
+                request.readOnly = true;
+            }
         } else {
             request.classId = choice->offline.schoolClass->Id;
             request.sheetId = choice->offline.sheet->Id;
         }
+    } else if (opening.classId <= 0 && online) {
+        const auto chosen = SessionMenus::choosePresentationClass(m_services.menu, {.sheetId = opening.sheetId});
+        if (!chosen)
+            return {};
+        request.classId = chosen->id;
     } else if (opening.classId <= 0) {
         TQ8ExamSheet *sheet = record->Sheets().FindById(opening.sheetId);
         if (!sheet)
@@ -42,8 +56,9 @@ QString PageSessionOpener::openSheet(const SheetOpening &opening)
         if (!chosen)
             return {};
         request.classId = chosen->schoolClass->Id;
+        reopened = chosen->reopened;
     }
-    return m_services.launcher.open(request, *record, m_services.mainWindow);
+    return m_services.launcher.open(request, record, m_services.mainWindow, reopened);
 }
 
 QString PageSessionOpener::openCourseware(int)

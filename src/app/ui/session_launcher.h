@@ -7,23 +7,28 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class ActivityUploads;
 class Clock;
-class DataFileResults;
 class Dialogs;
 class LocalSettings;
 class QWidget;
 class SelectionMenu;
 class SignedInTeacher;
 class TfrmQ8CRun;
+class TOracleSession;
 class TQ8DevIntf;
+class TQ8ExamActivity;
+class TQ8ExamSheet;
+class TQ8C_Class;
 class TQ8User;
 
-// Opens the class session window for a class and a sheet of the signed-in teacher's record,
-// with the receiver and the program's terminal service; results go to the teacher's data
-// file where it was read.
+// Opens the class session window for a class and a sheet with the receiver and the program's
+// terminal service. Offline the class and the sheet are the signed-in teacher's record's and
+// the results go to the teacher's data file where it was read; online both are read from the
+// school database and the results are saved there.
 class SessionLauncher
 {
 public:
@@ -33,8 +38,12 @@ public:
     SessionLauncher(const SessionLauncher &) = delete;
     SessionLauncher &operator=(const SessionLauncher &) = delete;
 
-    // Empty when the window opened, else the teacher's text saying why not.
-    QString open(const CommandLine::SessionRequest &request, TQ8User &record, QWidget *mainWindow);
+    // Empty when the window opened, else the teacher's text saying why not. Database errors
+    // while reading an online session's class and sheet propagate.
+    // Offline the class and the sheet are the teacher's record's (null: nobody signed in),
+    // and reopened names an activity of the record's sheet to show again.
+    QString open(const CommandLine::SessionRequest &request, TQ8User *record, QWidget *mainWindow,
+                 TQ8ExamActivity *reopened = nullptr);
     // Closes the open session window (it asks and saves as when the teacher closes it);
     // false when it stays open.
     bool close();
@@ -47,16 +56,24 @@ public:
     // Where the sessions opened next save their activity (nothing: into the teacher's
     // data file only, at the stop and the close).
     void setActivityUploads(ActivityUploads *uploads) { m_uploads = uploads; }
+    // The program's database session while the teacher works online, else null.
+    void setOnlineSession(std::function<TOracleSession *()> onlineSession) { m_onlineSession = std::move(onlineSession); }
 
 private:
+    class Backing;
+    struct Content;
+    void showWindow(const Content &content, std::unique_ptr<Backing> backing, const CommandLine::SessionRequest &request,
+                    QWidget *mainWindow);
+
     LocalSettings &m_settings;
     const Clock &m_clock;
     Dialogs &m_dialogs;
+    const SignedInTeacher &m_teacher;
     TQ8DevIntf *m_receiver;
     ActivityRunningFlag m_running;
     TQ8UdpDev m_network;
-    std::unique_ptr<DataFileResults> m_results;
     QPointer<TfrmQ8CRun> m_window;
+    std::function<TOracleSession *()> m_onlineSession;
     SelectionMenu *m_menu = nullptr;
     QObject *m_eventTarget = nullptr;
     ActivityUploads *m_uploads = nullptr;

@@ -1,0 +1,42 @@
+#include "session/database_session_records.h"
+
+#include "core/lectern_error.h"
+#include "storage/q8_ora_db_ini_file.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+std::unique_ptr<DatabaseSessionRecords> DatabaseSessionRecords::load(TOracleSession &session,
+                                                                     const SignedInTeacher &teacher, int classId,
+                                                                     int sheetId, int activityId)
+{
+    auto records = std::make_unique<DatabaseSessionRecords>(teacher);
+    TQ8OraDBIniFile db(session);
+    // A new activity is added by the session; the sheet's earlier ones are not needed.
+    db.SkipSections = QStringList {TQ8ExamActivity::kDatabaseSection};
+
+    db.OpenSection(TQ8C_Class::kDatabaseSection, u"activities.class"_s, {u"classid"_s}, {classId});
+    if (db.Eof())
+        throw LecternError(u"没有找到班级（id=%1）"_s.arg(classId));
+    records->schoolClass.LoadFromIni(db, TQ8C_Class::kDatabaseSection);
+    db.ClearStack();
+
+    db.OpenSection(TQ8ExamSheet::kDatabaseSection, u"sheets.load"_s, {u"sheetid"_s}, {sheetId});
+    if (db.Eof())
+        throw LecternError(u"没有找到试卷（id=%1）"_s.arg(sheetId));
+    records->sheet.LoadFromIni(db, TQ8ExamSheet::kDatabaseSection);
+    db.ClearStack();
+
+    if (activityId > 0) {
+        db.SkipSections.clear();
+        db.OpenSection(TQ8ExamActivity::kDatabaseSection, u"activities.load"_s, {u"examtestid"_s}, {activityId});
+        if (db.Eof())
+            throw LecternError(u"没有找到答题活动（id=%1）"_s.arg(activityId));
+        TQ8ExamActivity *activity = records->sheet.Activities.Add();
+        activity->LoadFromIni(db, TQ8ExamActivity::kDatabaseSection);
+        db.ClearStack();
+        if (activity->SheetID != sheetId || activity->ClassID != classId)
+            throw LecternError(u"答题活动（id=%1）不属于所选的试卷和班级"_s.arg(activityId));
+        records->storedActivity = activity;
+    }
+    return records;
+}
