@@ -15,6 +15,13 @@ public:
     virtual void Save(TQ8ExamActivity &activity) = 0;
 };
 
+// A roll call of a class on its own records no activity.
+class NoResults final : public ResultsStore
+{
+public:
+    void Save(TQ8ExamActivity &) override {}
+};
+
 // Offline: the teacher's data file, which holds the sheet and with it the activity.
 class DataFileResults final : public ResultsStore
 {

@@ -451,6 +451,14 @@ void SessionController::EnterRollCall()
     emit countdownChanged();
 }
 
+void SessionController::StartStandaloneRollCall()
+{
+    m_runState = RunState::Stopped;
+    m_services.activityRunning.set(false);
+    m_exitAfterStop = true;
+    m_pending = PendingAction::CheckIn;
+}
+
 void SessionController::SetWindowActive(bool active)
 {
     m_windowActive = active;
@@ -592,8 +600,10 @@ void SessionController::TimerTick()
         showQuestion();
         return;
     case PendingAction::CheckIn:
-    case PendingAction::None:
         m_pending = PendingAction::None;
+        EnterRollCall();
+        return;
+    case PendingAction::None:
         break;
     }
     const QDateTime now = m_services.clock.now();

@@ -99,6 +99,9 @@ public:
     void ToggleResults();
     // Roll call: only while nothing runs; Stop leaves it.
     void EnterRollCall();
+    // A roll call of the class on its own (the session's sheet is an empty one): it starts
+    // at the next tick, and the window closes after its stop.
+    void StartStandaloneRollCall();
     // Several questions per screen, for a one-question-per-screen run: asks the teacher how
     // many; 0 or 1 is one question per screen again. The pods step through the screen.
     void ChooseQuestionsPerScreen();

@@ -8,11 +8,13 @@
 #include "model/exam_class.h"
 #include "model/exam_sheet.h"
 #include "model/exam_sheet_list.h"
+#include "model/student_info.h"
 #include "page_command_recorders.h"
 #include "session/session_controller.h"
 #include "session/ui/q8c_run_window.h"
 #include "sign_in_fixture.h"
 #include "support/scripted_menu.h"
+#include "support/wait.h"
 #include "userdata/demo_user_data.h"
 
 #include <QCoreApplication>
@@ -118,6 +120,30 @@ TEST_F(SessionReopenTest, AClassThatRanTheSheetMayShowItsLastActivityAgain)
         ASSERT_TRUE(m_launcher.close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(SessionPathTest, ARollCallOfTheClassOnItsOwnClosesAfterItsStopAndKeepsNothing)
+{
+    const int activitiesBefore = demoSheet().Activities.Count();
+
+    EXPECT_EQ(run(u"Q8_OPENCHECKIN"_s, u"1"_s), QString()) << m_dialogs.shown.join(u'|').toStdString();
+
+    ASSERT_TRUE(m_launcher.isOpen());
+    SessionController &session = m_launcher.window()->Controller();
+    ASSERT_TRUE(waitUntil([&] { return session.View() == SessionView::RollCall; }));
+    EXPECT_EQ(session.Sheet().Title, u"点名"_s);
+    EXPECT_EQ(session.Sheet().Questions.Count(), 0);
+    ASSERT_EQ(session.Class().Students.Count(), 41) << "the teacher entry before the class's 40";
+    EXPECT_TRUE(session.Class().Students.Items(0)->IsTeacher());
+
+    m_dialogs.confirmAnswer = true;
+    EXPECT_TRUE(session.Stop());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(waitUntil([&] { return !m_launcher.isOpen(); }));
+    EXPECT_EQ(demoSheet().Activities.Count(), activitiesBefore);
+
+    EXPECT_EQ(run(u"Q8_OPENCHECKIN"_s, u"99"_s), PageCommandHandler::kErrorAnswer);
+    EXPECT_TRUE(m_dialogs.shown.join(u'|').contains(u"没有找到班级 99"_s));
 }
 
 TEST_F(SessionPathTest, CancellingAMenuOpensNothingAndSaysNothing)

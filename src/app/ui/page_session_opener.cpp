@@ -19,7 +19,7 @@ QString PageSessionOpener::openSheet(const SheetOpening &opening)
     if (!online && !record)
         return SignInController::kNotSignedIn;
     if (m_services.launcher.isOpen())
-        return u"课堂互动正在进行，请先结束当前的互动。"_s;
+        return SessionLauncher::kSessionRunning;
 
     CommandLine::SessionRequest request {.classId = opening.classId,
                                          .sheetId = opening.sheetId,
@@ -70,7 +70,10 @@ QString PageSessionOpener::openRollCall(int classId)
 {
     if (classId <= 0)
         return u"没有当前班级信息，无法点名"_s;
-    return PageCommands::kNotProvided;
+    TQ8User *record = m_services.teacherRecord();
+    if (!m_services.signedInOnline() && !record)
+        return SignInController::kNotSignedIn;
+    return m_services.launcher.openRollCall(classId, record, m_services.mainWindow);
 }
 
 void PageSessionOpener::rememberInstantCourse(const QString &courseName, const QString &firstId,

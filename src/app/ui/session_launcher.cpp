@@ -2,13 +2,15 @@
 
 #include "app/sign_in_controller.h"
 #include "app/ui/session_report_window.h"
+#include "core/clock.h"
 #include "core/lectern_error.h"
 #include "core/local_settings.h"
+#include "core/ole_date.h"
 #include "model/course_plan.h"
 #include "model/exam_class.h"
 #include "model/exam_sheet.h"
 #include "model/exam_sheet_list.h"
-#include "session/database_session_records.h"
+#include "session/session_records.h"
 #include "session/results_store.h"
 #include "session/session_controller.h"
 #include "session/ui/q8c_run_window.h"
@@ -23,9 +25,23 @@ using namespace Qt::Literals::StringLiterals;
 class SessionLauncher::Backing final : public QObject
 {
 public:
-    std::unique_ptr<DatabaseSessionRecords> records; // online only
+    std::unique_ptr<SessionRecords> records; // online, and for a roll call
     std::unique_ptr<ResultsStore> results;
+    ActivityUploads *uploads = nullptr;
+    bool online = false;
 };
+
+namespace {
+
+const TQ8C_Class *teacherClass(const TQ8User &record, int classId)
+{
+    for (int i = 0; i < record.CoursePlans().Count(); ++i)
+        if (record.CoursePlans().Items(i)->TeachClass().Id == classId)
+            return &record.CoursePlans().Items(i)->TeachClass();
+    return nullptr;
+}
+
+} // namespace
 
 SessionLauncher::SessionLauncher(LocalSettings &settings, const Clock &clock, Dialogs &dialogs,
                                  const SignedInTeacher &teacher, TQ8DevIntf *receiver)
@@ -55,17 +71,19 @@ QString SessionLauncher::open(const CommandLine::SessionRequest &request, TQ8Use
                               TQ8ExamActivity *reopened)
 {
     if (isOpen())
-        return u"课堂互动正在进行，请先结束当前的互动。"_s;
+        return kSessionRunning;
     auto backing = std::make_unique<Backing>();
+    backing->uploads = m_uploads;
     if (TOracleSession *database = m_onlineSession ? m_onlineSession() : nullptr) {
         try {
-            backing->records = DatabaseSessionRecords::load(*database, m_teacher, request.classId, request.sheetId,
+            backing->records = SessionRecords::fromDatabase(*database, m_teacher, request.classId, request.sheetId,
                                                             request.activityId);
         } catch (const LecternError &missing) {
             return missing.text();
         }
         backing->results = std::make_unique<DatabaseResults>(*database);
-        DatabaseSessionRecords &records = *backing->records;
+        backing->online = true;
+        SessionRecords &records = *backing->records;
         showWindow({records.sheet, records.schoolClass, records.storedActivity}, std::move(backing), request,
                    mainWindow);
         return {};
@@ -73,10 +91,7 @@ QString SessionLauncher::open(const CommandLine::SessionRequest &request, TQ8Use
 
     if (!record)
         return SignInController::kNotSignedIn;
-    const TQ8C_Class *schoolClass = nullptr;
-    for (int i = 0; i < record->CoursePlans().Count(); ++i)
-        if (record->CoursePlans().Items(i)->TeachClass().Id == request.classId)
-            schoolClass = &record->CoursePlans().Items(i)->TeachClass();
+    const TQ8C_Class *schoolClass = teacherClass(*record, request.classId);
     TQ8ExamSheet *sheet = record->Sheets().FindById(request.sheetId);
     if (!schoolClass || !sheet)
         return u"没有找到班级 %1 或试卷 %2"_s.arg(request.classId).arg(request.sheetId);
@@ -94,6 +109,34 @@ QString SessionLauncher::open(const CommandLine::SessionRequest &request, TQ8Use
     return {};
 }
 
+QString SessionLauncher::openRollCall(int classId, TQ8User *record, QWidget *mainWindow)
+{
+    if (isOpen())
+        return kSessionRunning;
+    TQ8C_Class schoolClass;
+    if (TOracleSession *database = m_onlineSession ? m_onlineSession() : nullptr) {
+        try {
+            SessionRecords::loadClass(*database, classId, schoolClass);
+        } catch (const LecternError &missing) {
+            return missing.text();
+        }
+    } else if (!record) {
+        return SignInController::kNotSignedIn;
+    } else if (const TQ8C_Class *own = teacherClass(*record, classId)) {
+        schoolClass.Assign(own, true);
+    } else {
+        return u"没有找到班级 %1"_s.arg(classId);
+    }
+
+    auto backing = std::make_unique<Backing>();
+    backing->records = SessionRecords::forRollCall(m_teacher, schoolClass, OleDate::fromDateTime(m_clock.now()));
+    backing->results = std::make_unique<NoResults>();
+    SessionRecords &records = *backing->records;
+    showWindow({records.sheet, records.schoolClass}, std::move(backing), {.classId = classId}, mainWindow);
+    m_window->Controller().StartStandaloneRollCall();
+    return {};
+}
+
 void SessionLauncher::showWindow(const Content &content, std::unique_ptr<Backing> backing,
                                  const CommandLine::SessionRequest &request, QWidget *mainWindow)
 {
@@ -102,12 +145,12 @@ void SessionLauncher::showWindow(const Content &content, std::unique_ptr<Backing
                                     .dialogs = m_dialogs,
                                     .activityRunning = m_running,
                                     .results = *backing->results,
-                                    .uploads = m_uploads,
+                                    .uploads = backing->uploads,
                                     .receiver = m_receiver,
                                     .network = &m_network,
                                     .mainWindow = m_eventTarget ? m_eventTarget : mainWindow,
                                     .menu = m_menu,
-                                    .online = backing->records != nullptr};
+                                    .online = backing->online};
     m_window = new TfrmQ8CRun(std::make_unique<SessionController>(
         services, content.sheet, content.schoolClass, request.test ? RunKind::Test : RunKind::Interactive,
         content.continued, request.readOnly));

@@ -32,6 +32,8 @@ class TQ8User;
 class SessionLauncher
 {
 public:
+    static inline const QString kSessionRunning = QStringLiteral("课堂互动正在进行，请先结束当前的互动。");
+
     SessionLauncher(LocalSettings &settings, const Clock &clock, Dialogs &dialogs, const SignedInTeacher &teacher,
                     TQ8DevIntf *receiver);
     ~SessionLauncher();
@@ -44,6 +46,9 @@ public:
     // and reopened names an activity of the record's sheet to show again.
     QString open(const CommandLine::SessionRequest &request, TQ8User *record, QWidget *mainWindow,
                  TQ8ExamActivity *reopened = nullptr);
+    // A roll call of the class on its own: the teacher's record's class offline (null:
+    // nobody signed in), the school database's online.
+    QString openRollCall(int classId, TQ8User *record, QWidget *mainWindow);
     // Closes the open session window (it asks and saves as when the teacher closes it);
     // false when it stays open.
     bool close();
