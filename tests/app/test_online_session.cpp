@@ -13,8 +13,8 @@
 #include "session/session_controller.h"
 #include "session/ui/q8c_run_window.h"
 #include "sign_in_fixture.h"
-#include "support/middleware_process.h"
 #include "support/scripted_menu.h"
+#include "support/suite_server.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -23,16 +23,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class OnlineSessionTest : public SignInFixture
+class OnlineSessionTest : public SuiteServer<SignInFixture>
 {
 protected:
-    static void SetUpTestSuite() { s_server = new MiddlewareProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override { ASSERT_TRUE(s_server->started()) << s_server->error().toStdString(); }
 
     void TearDown() override
@@ -58,7 +51,6 @@ protected:
 
     SessionController &session() const { return m_launcher.window()->Controller(); }
 
-    static inline MiddlewareProcess *s_server = nullptr;
     ScriptedMenu m_menu;
     SessionLauncher m_launcher {m_settings, m_clock, m_dialogs, m_teacher, nullptr};
     PageSessionOpener m_opener {{m_launcher, m_menu, m_dialogs, [this] { return m_signIn.teacherRecord(); },

@@ -13,8 +13,8 @@
 #include "session/session_controller.h"
 #include "session/ui/q8c_run_window.h"
 #include "sign_in_fixture.h"
-#include "support/middleware_process.h"
 #include "support/scripted_menu.h"
+#include "support/suite_server.h"
 #include "support/wait.h"
 
 #include <QAction>
@@ -192,16 +192,9 @@ TEST_F(ReportPathTest, TheSessionsReportShowsItsLiveAnswersOverTheSessionWindow)
 
 // Online: the second school's teacher and the finished activity of their class and sheet
 // in the demo database (activity 1 of sheet 3 and class 3).
-class ReportPathDatabaseTest : public ReportPathTest
+class ReportPathDatabaseTest : public SuiteServer<ReportPathTest>
 {
 protected:
-    static void SetUpTestSuite() { s_server = new MiddlewareProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(s_server->started()) << s_server->error().toStdString();
@@ -211,7 +204,6 @@ protected:
         m_dialogs.shown.clear();
     }
 
-    static inline MiddlewareProcess *s_server = nullptr;
 };
 
 TEST_F(ReportPathDatabaseTest, AKnownActivityOpensDirectlyAndAnyOtherIsChosenInTheMenu)

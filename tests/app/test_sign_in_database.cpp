@@ -2,7 +2,7 @@
 // users, the heartbeat and its broadcast message, sign-out, class mode and reconnection.
 #include "sign_in_fixture.h"
 #include "storage/direct_database.h"
-#include "support/middleware_process.h"
+#include "support/suite_server.h"
 #include "support/wait.h"
 
 #include <QDir>
@@ -11,16 +11,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class SignInDatabaseTest : public SignInFixture
+class SignInDatabaseTest : public SuiteServer<SignInFixture>
 {
 protected:
-    static void SetUpTestSuite() { s_server = new MiddlewareProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override { ASSERT_TRUE(s_server->started()) << s_server->error().toStdString(); }
 
     QString pageUser(const QString &name) const { return name + u"@@"_s + s_server->address(); }
@@ -37,7 +30,6 @@ protected:
                          {text});
     }
 
-    static inline MiddlewareProcess *s_server = nullptr;
     DirectDatabase m_database;
 };
 

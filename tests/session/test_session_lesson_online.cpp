@@ -14,8 +14,8 @@
 #include "model/signed_in_teacher.h"
 #include "reports/report_sources.h"
 #include "storage/q8_ora_db_ini_file.h"
-#include "support/middleware_process.h"
 #include "support/scripted_menu.h"
+#include "support/suite_server.h"
 #include "userdata/demo_user_data.h"
 #include "userdata/q8_user.h"
 
@@ -28,16 +28,9 @@ const SignedInTeacher kDemoTeacher {1001, 100, QStringLiteral("李明华")};
 
 } // namespace
 
-class LessonDatabaseTest : public SessionTest
+class LessonDatabaseTest : public SuiteServer<SessionTest>
 {
 protected:
-    static void SetUpTestSuite() { s_server = new MiddlewareProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(s_server->started()) << s_server->error().toStdString();
@@ -140,7 +133,6 @@ protected:
         return user;
     }
 
-    static inline MiddlewareProcess *s_server = nullptr;
     ScriptedDialogs m_sessionDialogs;
     TOracleSession m_teacherSession {m_sessionDialogs};
     TQ8User m_user {&kDemoTeacher};

@@ -7,7 +7,7 @@
 #include "model/exam_sheet_list.h"
 #include "model/signed_in_teacher.h"
 #include "session_fixture.h"
-#include "support/middleware_process.h"
+#include "support/suite_server.h"
 #include "support/wait.h"
 #include "userdata/client_log.h"
 #include "userdata/data_sync.h"
@@ -37,16 +37,9 @@ DataSyncTiming quickRounds()
 
 } // namespace
 
-class SessionSyncTest : public SessionTest
+class SessionSyncTest : public SuiteServer<SessionTest>
 {
 protected:
-    static void SetUpTestSuite() { s_server = new MiddlewareProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(s_server->started()) << s_server->error().toStdString();
@@ -159,7 +152,6 @@ protected:
         }
     }
 
-    static inline MiddlewareProcess *s_server = nullptr;
     const SignedInTeacher m_teacher {1001, 100, u"李明华"_s};
     TQ8User m_record {&m_teacher};
     TQ8LogList m_clientLog {m_folder.filePath(u"lectern.q8log"_s)};

@@ -1,23 +1,16 @@
 #pragma once
 
 #include "dbclient/oracle_session.h"
-#include "support/middleware_process.h"
 #include "support/scripted_dialogs.h"
+#include "support/suite_server.h"
 
 #include <gtest/gtest.h>
 
 // A suite with one real lectern-server for all its tests and a session signed in as the
 // demo teacher; what a test leaves uncommitted is rolled back.
-class DatabaseTest : public testing::Test
+class DatabaseTest : public SuiteServer<testing::Test>
 {
 protected:
-    static void SetUpTestSuite() { s_server = new MiddlewareProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(s_server->started()) << s_server->error().toStdString();
@@ -38,7 +31,6 @@ protected:
         session.LogOn();
     }
 
-    static inline MiddlewareProcess *s_server = nullptr;
     ScriptedDialogs m_dialogs;
     TOracleSession m_session{m_dialogs};
 };
