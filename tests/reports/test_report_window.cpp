@@ -155,6 +155,12 @@ TEST_F(ReportWindowTest, ExportsTheShownPageTheResultsAndThePdf)
     const QByteArray content = pdfFile.readAll();
     EXPECT_TRUE(content.startsWith("%PDF-"));
     EXPECT_GT(content.count("/Type /Page\n") + content.count("/Type /Page "), 3) << "a page per section at least";
+    EXPECT_EQ(content.count("/Width 900"), 2) << "both charts drawn at the document's size, not their hidden views'";
+    // To look at it: LECTERN_SCREENSHOT_DIR names where a copy goes.
+    if (const QString folder = qEnvironmentVariable("LECTERN_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        QFile::remove(folder + u"/report.pdf"_s);
+        QFile::copy(pdf, folder + u"/report.pdf"_s);
+    }
 }
 
 TEST_F(ReportWindowTest, MissingRecordsAreReportedOnRefresh)

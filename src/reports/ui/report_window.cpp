@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QChart>
 #include <QChartView>
 #include <QDesktopServices>
 #include <QFile>
@@ -608,12 +609,28 @@ QStringList TfrmQ8CReport::ExportCsvTo(const QString &folder) const
     return ReportCsv::writeFiles(*m_report, folder, u"activity-%1"_s.arg(m_report->data().activityId));
 }
 
+namespace {
+const QSize kPdfChartSize(900, 540);
+} // namespace
+
 void TfrmQ8CReport::ExportPdfTo(const QString &path) const
 {
     if (!m_report)
         return;
+    // The chart itself at the size of the picture in the document, whatever its view's: a
+    // view on a page not shown yet has hardly any size, and its layout keeps it so.
     const auto image = [](QChartView *view) {
-        return view->grab().toImage();
+        QChart *chart = view->chart();
+        const QSizeF shown = chart->size();
+        chart->resize(kPdfChartSize);
+        QImage picture(kPdfChartSize, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        view->scene()->render(&painter, QRectF(QPointF(), kPdfChartSize), QRectF(chart->pos(), kPdfChartSize));
+        painter.end();
+        chart->resize(shown);
+        return picture;
     };
     ReportPdf::write(path, *m_report, {image(Charts->barView()), image(Charts->pieView())}, shownGroups());
 }
