@@ -41,4 +41,25 @@ std::optional<QSize> requestedWindowSize(const QString &address)
     return size;
 }
 
+std::optional<QSize> dialogSize(const QString &features)
+{
+    // "name:value" pairs between semicolons; a number may carry "px".
+    const auto number = [&features](const QString &name) {
+        for (const QString &pair : features.split(u';')) {
+            const qsizetype colon = pair.indexOf(u':');
+            if (colon > 0 && pair.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
+                QString value = pair.mid(colon + 1).trimmed();
+                if (value.endsWith(u"px"_s, Qt::CaseInsensitive))
+                    value.chop(2);
+                return value.size() <= 5 ? value.toInt() : 0;
+            }
+        }
+        return 0;
+    };
+    const QSize size(number(u"dialogWidth"_s), number(u"dialogHeight"_s));
+    if (size.width() <= 0 || size.height() <= 0)
+        return std::nullopt;
+    return size;
+}
+
 } // namespace PageNavigation

@@ -16,7 +16,7 @@ public:
 };
 
 // What the main window does around the navigations of its pages: the texts of a failed
-// top-level page and the size a pop-up page asks for in its address.
+// top-level page and the size a pop-up page or a page dialog asks for.
 namespace PageNavigation {
 
 struct PageError
@@ -31,5 +31,8 @@ std::optional<PageError> navigationError(const QString &address, bool hasWebSess
 
 // "…q8cwinsize…&Q8CWinSize=w,h&…": the size a pop-up page window takes (both positive).
 std::optional<QSize> requestedWindowSize(const QString &address);
+
+// "dialogWidth:w[px];dialogHeight:h[px]" of a page dialog's features (both positive).
+std::optional<QSize> dialogSize(const QString &features);
 
 } // namespace PageNavigation

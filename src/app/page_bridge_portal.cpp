@@ -29,12 +29,9 @@ QString portalAddress(const QString &url, const QString &webServer)
     return url;
 }
 
-QString openScript(const QString &url, const QString &features)
+QString openScript(const QString &url)
 {
-    if (features.isEmpty())
-        return u"window.open(%1);"_s.arg(scriptText(url));
-    return u"window.external.ExecCmd(%1, window.showModalDialog(%2, undefined, %3), \"\");"_s.arg(
-        scriptText(kSetResultCommand), scriptText(url), scriptText(features));
+    return u"window.open(%1);"_s.arg(scriptText(url));
 }
 
 } // namespace PortalPages

@@ -3,8 +3,7 @@
 #include <QString>
 
 // How other windows open portal pages through the main page: the portal's path prefix for
-// server-relative addresses and the script that opens the page as a modal dialog or a
-// new window.
+// server-relative addresses and the script that opens the page.
 namespace PortalPages {
 
 inline const QString kSetResultCommand = QStringLiteral("Q8_WBURL_SETRESULT");
@@ -14,9 +13,10 @@ inline const QString kGetResultCommand = QStringLiteral("Q8_WBURL_GETRESULT");
 // web server address names that folder; any other url stays as it is.
 QString portalAddress(const QString &url, const QString &webServer);
 
-// The script the main page runs: with features a modal dialog whose return value goes to
-// kSetResultCommand, otherwise window.open. The url and the features are JSON string
-// literals in the script, never script text of their own.
-QString openScript(const QString &url, const QString &features);
+// The script the main page runs to open url in a new window (a JSON string literal in the
+// script, never script text of its own). The browser engine has no modal dialogs of pages:
+// the main window shows a page asked for as a dialog in a modal window and hands its return
+// value to kSetResultCommand when the page closes it.
+QString openScript(const QString &url);
 
 } // namespace PortalPages

@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include <gtest/gtest.h>
@@ -271,6 +272,43 @@ TEST_F(MainWindowPagesTest, PortalPageOpensIntoTheBrowserThatAskedForIt)
     window.OpenPortalUrl(portal.page().toString(), QString(), offlineTarget.get());
     ASSERT_TRUE(waitUntil([&] { return offlineTarget->title() == u"portal"_s; }, kPageWaitMs));
     EXPECT_EQ(popupCount(), 0);
+}
+
+TEST_F(MainWindowPagesTest, APortalPageAskedForAsADialogHandsOverItsReturnValue)
+{
+    PageServer portal(u"<html><head><title>portal</title></head></html>"_s);
+    PageServer dialog(uR"(<html><head><title>对话框</title><script>
+window.returnValue = "选中:" + 3;
+setTimeout(function () { window.close(); }, 300);
+</script></head><body></body></html>)"_s);
+    m_signIn.webServer = u"http://"_s + portal.address() + u"/q8class"_s;
+    TfrmQ8CMain &window = startedWindow();
+    window.show();
+    window.mainPage()->load(portal.page());
+    ASSERT_TRUE(waitUntil([&] { return window.mainPage()->title() == u"portal"_s; }, kPageWaitMs));
+    QSize dialogSize;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (PagePopupWindow::isPopupWindow(widget) && widget->isVisible())
+                dialogSize = widget->size();
+        }
+    });
+    watch.start(20);
+
+    const std::unique_ptr<HostedPage> asking(window.newHostedPage(nullptr));
+    window.OpenPortalUrl(dialog.page().toString(), u"dialogWidth:320px;dialogHeight:240px"_s, asking.get());
+
+    const auto setResult = [this] {
+        for (const PageCall &call : m_handler.calls)
+            if (call.command == u"Q8_WBURL_SETRESULT"_s)
+                return call.param1;
+        return QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !setResult().isEmpty(); }, kPageWaitMs));
+    EXPECT_EQ(setResult(), u"选中:3"_s);
+    EXPECT_EQ(dialogSize, QSize(320, 240));
+    EXPECT_TRUE(asking->url().isEmpty()) << "a dialog opens in a window of its own";
 }
 
 TEST_F(MainWindowPagesTest, AScriptErrorOfAPageIsLoggedAndShown)

@@ -151,6 +151,24 @@ TEST(PageNavigationTest, PopUpSizeFromTheAddress)
     }
 }
 
+TEST(PageNavigationTest, DialogSizeFromItsFeatures)
+{
+    const std::pair<const char *, std::optional<QSize>> cases[] = {
+        {"dialogWidth:500px;dialogHeight:300px", QSize(500, 300)},
+        {" dialogHeight : 240 ; status:no; DIALOGWIDTH:320PX ", QSize(320, 240)},
+        {"dialogWidth:500px", std::nullopt},
+        {"dialogWidth:0px;dialogHeight:300px", std::nullopt},
+        {"dialogWidth:-5;dialogHeight:300", std::nullopt},
+        {"dialogWidth:50em;dialogHeight:300px", std::nullopt},
+        {"dialogWidth:9999999;dialogHeight:300", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &[features, size] : cases) {
+        SCOPED_TRACE(features);
+        EXPECT_EQ(PageNavigation::dialogSize(QString::fromUtf8(features)), size);
+    }
+}
+
 TEST(PortalPagesTest, ServerRelativeAddressesGetThePortalFolder)
 {
     const std::tuple<const char *, const char *, const char *> cases[] = {
@@ -172,10 +190,7 @@ TEST(PortalPagesTest, ServerRelativeAddressesGetThePortalFolder)
 TEST(PortalPagesTest, TheUrlAndFeaturesStayStringLiterals)
 {
     const QString url = u"/a.jsp?x=\");alert(1);//</script>"_s;
-    EXPECT_EQ(PortalPages::openScript(url, QString()), u"window.open([\"/a.jsp?x=\\\");alert(1);//</script>\"][0]);"_s);
-    EXPECT_EQ(PortalPages::openScript(u"/a.jsp"_s, u"dialogWidth:400px"_s),
-              u"window.external.ExecCmd([\"Q8_WBURL_SETRESULT\"][0], "
-              u"window.showModalDialog([\"/a.jsp\"][0], undefined, [\"dialogWidth:400px\"][0]), \"\");"_s);
+    EXPECT_EQ(PortalPages::openScript(url), u"window.open([\"/a.jsp?x=\\\");alert(1);//</script>\"][0]);"_s);
 }
 
 TEST(PageErrorMessagesTest, StoredTextIsShownOrOffersTheSignInPage)

@@ -4,6 +4,7 @@
 #include "app/main_controller.h"
 #include "app/main_window_event.h"
 #include "app/page_bridge.h"
+#include "app/page_call.h"
 #include "app/page_bridge_navigation.h"
 #include "app/page_bridge_portal.h"
 #include "app/page_bridge_router.h"
@@ -114,6 +115,10 @@ QWebEnginePage *TfrmQ8CMain::pageForNewWindow()
         return target;
     }
     auto *window = new PagePopupWindow(newHostedPage(nullptr), this);
+    if (m_dialogFeatures) {
+        takeDialogResult(*window, *m_dialogFeatures);
+        m_dialogFeatures.reset();
+    }
     // Shown once the page's own event is over, so that its modality starts outside it.
     QTimer::singleShot(0, window, [window] {
         window->setWindowModality(Qt::ApplicationModal);
@@ -134,6 +139,7 @@ void TfrmQ8CMain::bringToFront()
 void TfrmQ8CMain::setPageCommandHandler(PageCommandHandler *handler)
 {
     m_router->setHandler(handler);
+    m_commandHandler = handler;
 }
 
 void TfrmQ8CMain::setNavigationGuard(PageNavigationGuard *guard)
@@ -180,10 +186,25 @@ void TfrmQ8CMain::OpenPortalUrl(const QString &url, const QString &features, QWe
         target->load(QUrl(address));
         return;
     }
-    // Only window.open hands its new window to the target.
+    // A page asked for as a dialog gets a window of its own, any other the target.
     if (features.isEmpty())
         m_popupTarget = target;
-    m_mainPage->runJavaScript(PortalPages::openScript(address, features));
+    else
+        m_dialogFeatures = features;
+    m_mainPage->runJavaScript(PortalPages::openScript(address));
+}
+
+// The dialog's return value is what the page that asked for it reads next with
+// kGetResultCommand.
+void TfrmQ8CMain::takeDialogResult(PagePopupWindow &window, const QString &features)
+{
+    if (const std::optional<QSize> size = PageNavigation::dialogSize(features))
+        window.resizeCentred(*size);
+    window.keepReturnValue();
+    connect(&window, &PagePopupWindow::returnValueTaken, this, [this](const QString &value) {
+        if (m_commandHandler)
+            m_commandHandler->execute({PortalPages::kSetResultCommand, value, QString(), PageOrigin::WebServer});
+    });
 }
 
 void TfrmQ8CMain::closeHostedWindows()

@@ -5,11 +5,15 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+#include <optional>
+
 class HostedPage;
 class MainController;
 class PageCallRouter;
 class PageCommandHandler;
 class PageHiddenBrowser;
+class PagePopupWindow;
 class PageNavigationGuard;
 class PagePrinter;
 class PageWaitWindow;
@@ -78,6 +82,7 @@ protected:
 private:
     void createBrowsers();
     QWebEnginePage *pageForNewWindow();
+    void takeDialogResult(PagePopupWindow &window, const QString &features);
     void showStartPage();
     void reportFailedLoad(const QWebEngineLoadingInfo &loading);
 
@@ -93,5 +98,7 @@ private:
     PageWaitWindow *m_waitWindow = nullptr;
     PagePrinter *m_printer = nullptr;
     QPointer<QWebEnginePage> m_popupTarget;
+    std::optional<QString> m_dialogFeatures; // of the portal page opened next as a dialog
+    PageCommandHandler *m_commandHandler = nullptr;
     QTimer *m_startTimer = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/page_bridge_navigation.h"
 #include "app/ui/page_hosted_page.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -23,7 +24,7 @@ PagePopupWindow::PagePopupWindow(HostedPage *page, QWidget *mainWindow)
     page->setParent(m_view);
     m_view->setPage(page);
 
-    connect(page, &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
+    m_closeByPage = connect(page, &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
     connect(page, &QWebEnginePage::loadFinished, this, [this] {
         if (!m_page->title().isEmpty())
             setWindowTitle(m_page->title());
@@ -38,10 +39,31 @@ bool PagePopupWindow::isPopupWindow(const QWidget *widget)
 
 void PagePopupWindow::takeRequestedSize(const QUrl &url)
 {
-    const std::optional<QSize> size = PageNavigation::requestedWindowSize(url.toString());
-    if (!size)
-        return;
-    QRect bounds(QPoint(), *size);
+    if (const std::optional<QSize> size = PageNavigation::requestedWindowSize(url.toString()))
+        resizeCentred(*size);
+}
+
+void PagePopupWindow::resizeCentred(QSize size)
+{
+    QRect bounds(QPoint(), size);
     bounds.moveCenter(m_mainWindow->geometry().center());
     setGeometry(bounds);
+}
+
+void PagePopupWindow::keepReturnValue()
+{
+    disconnect(m_closeByPage);
+    m_closeByPage = connect(m_page, &QWebEnginePage::windowCloseRequested, this, [this] {
+        const QString returnValue = uR"((function () {
+    var value = window.returnValue;
+    return value === undefined || value === null ? null : String(value);
+})())"_s;
+        m_page->runJavaScript(returnValue, [window = QPointer<PagePopupWindow>(this)](const QVariant &value) {
+            if (!window)
+                return;
+            if (value.typeId() == QMetaType::QString)
+                emit window->returnValueTaken(value.toString());
+            window->close();
+        });
+    });
 }

@@ -21,8 +21,16 @@ public:
     PagePopupWindow(HostedPage *page, QWidget *mainWindow);
 
     HostedPage *page() const { return m_page; }
+    // As a page dialog: when the page closes the window, its window.returnValue is read
+    // first and handed over by returnValueTaken (not when the teacher closes the window).
+    void keepReturnValue();
+    // Centred over the main window.
+    void resizeCentred(QSize size);
 
     static bool isPopupWindow(const QWidget *widget);
+
+signals:
+    void returnValueTaken(const QString &value);
 
 private:
     void takeRequestedSize(const QUrl &url);
@@ -30,4 +38,5 @@ private:
     QWidget *m_mainWindow;
     HostedPage *m_page;
     QWebEngineView *m_view;
+    QMetaObject::Connection m_closeByPage;
 };
