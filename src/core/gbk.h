@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The GBK code page used by every stored or exchanged text. Characters that GBK cannot
@@ -8,7 +9,7 @@
 namespace Gbk {
 
 QByteArray encode(const QString &text);
-QString decode(const QByteArray &bytes);
+QString decode(QByteArrayView bytes);
 
 int byteLength(const QString &text);
 

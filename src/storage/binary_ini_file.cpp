@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <bit>
+#include <cstring>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,20 +27,12 @@ constexpr int kReadWaitMsecs = 30'000;
     throw LecternError(u"Unsupported for Binary INI files"_s);
 }
 
-template <typename T>
-QByteArray littleEndian(T value)
-{
-    QByteArray bytes(sizeof(T), Qt::Uninitialized);
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-template <typename ReadChunk>
-void copyBytes(qint64 count, ReadChunk readChunk, QIODevice &target)
+template <typename ReadChunk, typename WriteChunk>
+void copyBytes(qint64 count, ReadChunk readChunk, WriteChunk writeChunk)
 {
     for (qint64 copied = 0; copied < count;) {
         const QByteArray chunk = readChunk(std::min(count - copied, kChunkSize));
-        StreamIo::writeAll(target, chunk);
+        writeChunk(chunk);
         copied += chunk.size();
     }
 }
@@ -73,10 +66,14 @@ void TBinaryIniFile::UpdateFile()
 
 TBinaryIniFile::TBinaryIniFile(QIODevice &stream) : m_stream(&stream) {}
 
+TBinaryIniFile::TBinaryIniFile(QByteArray &bytes, qsizetype position) : m_bytes(&bytes), m_position(position) {}
+
 TBinaryIniFile::~TBinaryIniFile() = default;
 
 bool TBinaryIniFile::holds(qint64 count) const
 {
+    if (m_bytes)
+        return count <= m_bytes->size() - m_position;
     if (m_stream->isSequential())
         return true;
     // Asking a file for its size is a system call; a stream only grows while it is open,
@@ -91,6 +88,8 @@ QByteArray TBinaryIniFile::readBytes(qint64 count)
 {
     if (!holds(count))
         StreamIo::throwReadError();
+    if (m_bytes)
+        return readView(count).toByteArray();
     QByteArray bytes;
     while (bytes.size() < count) {
         const QByteArray chunk = m_stream->read(std::min(count - bytes.size(), kChunkSize));
@@ -101,24 +100,83 @@ QByteArray TBinaryIniFile::readBytes(qint64 count)
     return bytes;
 }
 
+QByteArrayView TBinaryIniFile::readView(qint64 count)
+{
+    if (!holds(count))
+        StreamIo::throwReadError();
+    const QByteArrayView view(m_bytes->constData() + m_position, count);
+    m_position += count;
+    return view;
+}
+
+void TBinaryIniFile::readInto(char *data, qint64 count)
+{
+    if (m_bytes) {
+        std::memcpy(data, readView(count).data(), size_t(count));
+        return;
+    }
+    if (!holds(count))
+        StreamIo::throwReadError();
+    for (qint64 done = 0; done < count;) {
+        const qint64 read = m_stream->read(data + done, count - done);
+        if (read < 0 || (read == 0 && !m_stream->waitForReadyRead(kReadWaitMsecs)))
+            StreamIo::throwReadError();
+        done += read;
+    }
+}
+
+void TBinaryIniFile::writeFrom(const char *data, qint64 count)
+{
+    if (m_bytes) {
+        const qsizetype end = m_position + count;
+        if (end > m_bytes->size()) {
+            // Appending a few bytes at a time: the capacity grows by doubling.
+            if (end > m_bytes->capacity())
+                m_bytes->reserve(std::max(end, 2 * m_bytes->capacity()));
+            m_bytes->resize(end);
+        }
+        std::memcpy(m_bytes->data() + m_position, data, size_t(count));
+        m_position = end;
+        return;
+    }
+    if (m_stream->write(data, count) != count)
+        StreamIo::throwWriteError();
+}
+
+template <typename T>
+T TBinaryIniFile::readLittleEndian()
+{
+    char bytes[sizeof(T)];
+    readInto(bytes, sizeof(T));
+    return qFromLittleEndian<T>(bytes);
+}
+
+template <typename T>
+void TBinaryIniFile::writeLittleEndian(T value)
+{
+    char bytes[sizeof(T)];
+    qToLittleEndian(value, bytes);
+    writeFrom(bytes, sizeof(T));
+}
+
 qint32 TBinaryIniFile::readInt32()
 {
-    return qFromLittleEndian<qint32>(readBytes(sizeof(qint32)).constData());
+    return readLittleEndian<qint32>();
 }
 
 void TBinaryIniFile::writeInt32(qint32 value)
 {
-    StreamIo::writeAll(*m_stream, littleEndian(value));
+    writeLittleEndian(value);
 }
 
 double TBinaryIniFile::readDouble()
 {
-    return std::bit_cast<double>(qFromLittleEndian<quint64>(readBytes(sizeof(quint64)).constData()));
+    return std::bit_cast<double>(readLittleEndian<quint64>());
 }
 
 void TBinaryIniFile::writeDouble(double value)
 {
-    StreamIo::writeAll(*m_stream, littleEndian(std::bit_cast<quint64>(value)));
+    writeLittleEndian(std::bit_cast<quint64>(value));
 }
 
 qint32 TBinaryIniFile::readLength()
@@ -140,14 +198,25 @@ void TBinaryIniFile::writeLength(qint64 length)
 
 QString TBinaryIniFile::ReadString(const QString &, const QString &, const QString &)
 {
-    return Gbk::decode(readBytes(readLength()));
+    const qint32 length = readLength();
+    if (length == 0)
+        return {};
+    if (m_bytes)
+        return Gbk::decode(readView(length));
+    // The length is checked against the stream, so a stream of known size holds it all;
+    // a sequential one is read piece by piece as it arrives.
+    if (m_stream->isSequential())
+        return Gbk::decode(readBytes(length));
+    QByteArray bytes(length, Qt::Uninitialized);
+    readInto(bytes.data(), length);
+    return Gbk::decode(bytes);
 }
 
 void TBinaryIniFile::WriteString(const QString &, const QString &, const QString &value)
 {
     const QByteArray bytes = Gbk::encode(value);
     writeLength(bytes.size());
-    StreamIo::writeAll(*m_stream, bytes);
+    writeFrom(bytes.constData(), bytes.size());
 }
 
 int TBinaryIniFile::ReadInteger(const QString &, const QString &, int)
@@ -162,18 +231,20 @@ void TBinaryIniFile::WriteInteger(const QString &, const QString &, int value)
 
 bool TBinaryIniFile::ReadBool(const QString &, const QString &, bool)
 {
-    return readBytes(1).front() == 0x01;
+    return readLittleEndian<quint8>() == 0x01;
 }
 
 void TBinaryIniFile::WriteBool(const QString &, const QString &, bool value)
 {
-    StreamIo::writeAll(*m_stream, QByteArray(1, value ? '\x01' : '\x00'));
+    writeLittleEndian<quint8>(value ? 0x01 : 0x00);
 }
 
 int TBinaryIniFile::ReadBinaryStream(const QString &, const QString &, QIODevice &target)
 {
     const qint32 length = readLength();
-    copyBytes(length, [this](qint64 count) { return readBytes(count); }, target);
+    copyBytes(
+        length, [this](qint64 count) { return readBytes(count); },
+        [&target](const QByteArray &chunk) { StreamIo::writeAll(target, chunk); });
     return length;
 }
 
@@ -187,7 +258,7 @@ void TBinaryIniFile::WriteBinaryStream(const QString &, const QString &, QIODevi
             StreamIo::throwReadError();
         return chunk;
     };
-    copyBytes(length, readSource, *m_stream);
+    copyBytes(length, readSource, [this](const QByteArray &chunk) { writeFrom(chunk.constData(), chunk.size()); });
 }
 
 OleDate TBinaryIniFile::ReadDate(const QString &, const QString &, OleDate)
