@@ -68,6 +68,23 @@ QString DataFileFolders::DataFolderOf(const QString &login) const
     return {};
 }
 
+QString DataFileFolders::StoredLogin(const QString &login) const
+{
+    if (!DataFolderOf(login).isEmpty())
+        return login;
+    for (const QString &folder : {removableInstallFolder, programFolder}) {
+        if (folder.isEmpty())
+            continue;
+        const QDir data(folder + u'/' + kDataFolder);
+        for (const QString &file : data.entryList({u"*.VK"_s}, QDir::Files)) {
+            const QString stored = DataFile::userNameOf(file);
+            if (!stored.isEmpty() && stored.compare(login, Qt::CaseInsensitive) == 0)
+                return stored;
+        }
+    }
+    return login;
+}
+
 TQ8User::TQ8User(const SignedInTeacher *teacher, const AnswerSaveHook *answerSaveHook)
     : m_teacher(teacher),
       m_answerSaveHook(answerSaveHook),
