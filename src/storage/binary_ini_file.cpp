@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -21,6 +22,8 @@ namespace {
 constexpr qint64 kChunkSize = 64 * 1024;
 // How long a sequential device may take to deliver the rest of a value.
 constexpr int kReadWaitMsecs = 30'000;
+// The least growth of bytes in memory.
+constexpr qsizetype kMinimumGrowth = 4096;
 
 [[noreturn]] void throwUnsupported()
 {
@@ -66,14 +69,21 @@ void TBinaryIniFile::UpdateFile()
 
 TBinaryIniFile::TBinaryIniFile(QIODevice &stream) : m_stream(&stream) {}
 
-TBinaryIniFile::TBinaryIniFile(QByteArray &bytes, qsizetype position) : m_bytes(&bytes), m_position(position) {}
+TBinaryIniFile::TBinaryIniFile(QByteArray &bytes, qsizetype position)
+    : m_bytes(&bytes), m_position(position), m_end(bytes.size())
+{
+}
 
-TBinaryIniFile::~TBinaryIniFile() = default;
+TBinaryIniFile::~TBinaryIniFile()
+{
+    if (m_bytes)
+        m_bytes->truncate(m_end);
+}
 
 bool TBinaryIniFile::holds(qint64 count) const
 {
     if (m_bytes)
-        return count <= m_bytes->size() - m_position;
+        return count <= m_end - m_position;
     if (m_stream->isSequential())
         return true;
     // Asking a file for its size is a system call; a stream only grows while it is open,
@@ -129,14 +139,13 @@ void TBinaryIniFile::writeFrom(const char *data, qint64 count)
 {
     if (m_bytes) {
         const qsizetype end = m_position + count;
-        if (end > m_bytes->size()) {
-            // Appending a few bytes at a time: the capacity grows by doubling.
-            if (end > m_bytes->capacity())
-                m_bytes->reserve(std::max(end, 2 * m_bytes->capacity()));
-            m_bytes->resize(end);
-        }
+        // The array grows by doubling and is cut to the values written when the container
+        // ends: appending a few bytes at a time then costs a copy and a comparison.
+        if (end > m_bytes->size())
+            m_bytes->resize(std::max({end, 2 * m_bytes->size(), kMinimumGrowth}));
         std::memcpy(m_bytes->data() + m_position, data, size_t(count));
         m_position = end;
+        m_end = std::max(m_end, end);
         return;
     }
     if (m_stream->write(data, count) != count)

@@ -35,7 +35,8 @@ public:
     explicit TBinaryIniFile(QIODevice &stream);
     // Works on bytes in memory as on a stream at position: reads take the values from there
     // on, writes put them there (at the end: appended). The fastest form for a whole file
-    // held in memory; the bytes must outlive the container.
+    // held in memory; the bytes must outlive the container, and while it writes they hold
+    // room to grow beyond the values, which it cuts off when it ends.
     TBinaryIniFile(QByteArray &bytes, qsizetype position);
     ~TBinaryIniFile() override;
 
@@ -66,6 +67,7 @@ public:
     // Puts a file written anew in place of the old one ("Stream write error" when that
     // fails); nothing for other streams, where every write is already in the stream.
     void UpdateFile() override;
+    bool NamesMatter() const override { return false; }
     bool SectionExists(const QString &section) override;
     bool ValueExists(const QString &section, const QString &key) override;
 
@@ -95,5 +97,6 @@ private:
     QIODevice *m_stream = nullptr; // none on bytes in memory
     QByteArray *m_bytes = nullptr;
     qsizetype m_position = 0; // in m_bytes
+    qsizetype m_end = 0;      // of the values in m_bytes; what lies beyond is room to grow
     mutable qint64 m_knownSize = 0;
 };
