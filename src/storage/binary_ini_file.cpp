@@ -155,6 +155,12 @@ void TBinaryIniFile::writeFrom(const char *data, qint64 count)
 template <typename T>
 T TBinaryIniFile::readLittleEndian()
 {
+    // Numbers in memory are the bulk of a file: read in place.
+    if (m_bytes && qsizetype(sizeof(T)) <= m_end - m_position) {
+        const T value = qFromLittleEndian<T>(m_bytes->constData() + m_position);
+        m_position += qsizetype(sizeof(T));
+        return value;
+    }
     char bytes[sizeof(T)];
     readInto(bytes, sizeof(T));
     return qFromLittleEndian<T>(bytes);
@@ -163,6 +169,12 @@ T TBinaryIniFile::readLittleEndian()
 template <typename T>
 void TBinaryIniFile::writeLittleEndian(T value)
 {
+    if (m_bytes && m_position + qsizetype(sizeof(T)) <= m_bytes->size()) {
+        qToLittleEndian(value, m_bytes->data() + m_position);
+        m_position += qsizetype(sizeof(T));
+        m_end = std::max(m_end, m_position);
+        return;
+    }
     char bytes[sizeof(T)];
     qToLittleEndian(value, bytes);
     writeFrom(bytes, sizeof(T));
