@@ -280,6 +280,7 @@ void SignInController::SignOut()
         PortalAccess::PortalSignOut(*m_portalBrowser, context, QDateTime::currentDateTime());
     context.sessionId.clear();
     context.parameterWebServer.clear();
+    context.isapiServer.clear();
     stopHeartbeat();
     if (state.SignedIn) {
         WriteLog(u"用户注销"_s);
