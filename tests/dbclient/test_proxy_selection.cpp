@@ -45,7 +45,7 @@ TEST(ProxySelection, BrowserProxyForAProtocolAndAnAddress)
     };
     HttpNameServerFetcher fetcher;
     for (const Case &c : cases) {
-        SCOPED_TRACE((c.proxies + u" | "_s + c.bypass + u" | "_s + c.protocol + u" | "_s + c.address).toStdString());
+        SCOPED_TRACE(QStringList({c.proxies, c.bypass, c.protocol, c.address}).join(u" | "_s).toStdString());
         const ProxySelection selection({c.proxies, c.bypass}, fetcher);
         EXPECT_EQ(selection.ProxyForAddress(c.address, c.protocol), c.expected);
     }
@@ -87,7 +87,7 @@ TEST(ProxySelection, MiddlewareAddressTriesSocksThenTheLookupThenTheWebEntry)
     };
     HttpNameServerFetcher fetcher;
     for (const Case &c : cases) {
-        SCOPED_TRACE((c.proxies + u" | "_s + c.lookupUrl + u" | "_s + c.webAddress).toStdString());
+        SCOPED_TRACE(QStringList({c.proxies, c.lookupUrl, c.webAddress}).join(u" | "_s).toStdString());
         ProxySelection selection({c.proxies, {}}, fetcher);
         selection.SetProxyLookupUrl(c.lookupUrl);
         const ProxySelection::MiddlewareChoice choice = selection.MiddlewareAddress(c.address, c.webAddress);

@@ -162,8 +162,9 @@ TEST(DataFileNameTest, TheNameGivesBackItsUserName)
         EXPECT_EQ(DataFile::userNameOf(DataFile::fileName(name)), name);
     }
     const QString valid = DataFile::fileName(u"teacher"_s);
-    for (const QString &other : {QString(), u"notes.VK"_s, valid.chopped(3) + u".bak"_s, u"g"_s + valid.sliced(1),
-                                 valid.first(20) + u"zz"_s + valid.sliced(22)}) {
+    const QString others[] = {QString(), u"notes.VK"_s, valid.chopped(3) + u".bak"_s, u"g"_s + valid.sliced(1),
+                              valid.first(20) + u"zz"_s + valid.sliced(22)};
+    for (const QString &other : others) {
         SCOPED_TRACE(other.toStdString());
         EXPECT_TRUE(DataFile::userNameOf(other).isEmpty());
     }
