@@ -104,12 +104,7 @@ qsizetype gbkSequenceLength(uchar leadByte)
 
 // ASCII is the same byte in GBK: most stored texts (names, numbers, answers) need no
 // converter at all.
-bool isAscii(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-bool isAscii(QByteArrayView bytes)
+bool allAscii(QByteArrayView bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
@@ -117,6 +112,11 @@ bool isAscii(QByteArrayView bytes)
 } // namespace
 
 namespace Gbk {
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
 
 QByteArray encode(const QString &text)
 {
@@ -127,7 +127,7 @@ QByteArray encode(const QString &text)
 
 QString decode(QByteArrayView bytes)
 {
-    if (isAscii(bytes))
+    if (allAscii(bytes))
         return QString::fromLatin1(bytes);
     return QString::fromUtf8(decoder().convert(bytes, gbkSequenceLength, QByteArrayLiteral("?")));
 }

@@ -8,6 +8,8 @@
 // hold become '?'; byte lengths and cuts count GBK bytes (a Chinese character is two).
 namespace Gbk {
 
+// A text of ASCII characters alone: its GBK bytes are its Latin-1 bytes.
+bool isAscii(QStringView text);
 QByteArray encode(const QString &text);
 QString decode(QByteArrayView bytes);
 

@@ -135,17 +135,23 @@ void TBinaryIniFile::readInto(char *data, qint64 count)
     }
 }
 
+char *TBinaryIniFile::placeFor(qint64 count)
+{
+    const qsizetype end = m_position + count;
+    // The array grows by doubling and is cut to the values written when the container
+    // ends: appending a few bytes at a time then costs a copy and a comparison.
+    if (end > m_bytes->size())
+        m_bytes->resize(std::max({end, 2 * m_bytes->size(), kMinimumGrowth}));
+    char *place = m_bytes->data() + m_position;
+    m_position = end;
+    m_end = std::max(m_end, end);
+    return place;
+}
+
 void TBinaryIniFile::writeFrom(const char *data, qint64 count)
 {
     if (m_bytes) {
-        const qsizetype end = m_position + count;
-        // The array grows by doubling and is cut to the values written when the container
-        // ends: appending a few bytes at a time then costs a copy and a comparison.
-        if (end > m_bytes->size())
-            m_bytes->resize(std::max({end, 2 * m_bytes->size(), kMinimumGrowth}));
-        std::memcpy(m_bytes->data() + m_position, data, size_t(count));
-        m_position = end;
-        m_end = std::max(m_end, end);
+        std::memcpy(placeFor(count), data, size_t(count));
         return;
     }
     if (m_stream->write(data, count) != count)
@@ -235,6 +241,11 @@ QString TBinaryIniFile::ReadString(const QString &, const QString &, const QStri
 
 void TBinaryIniFile::WriteString(const QString &, const QString &, const QString &value)
 {
+    if (m_bytes && Gbk::isAscii(value)) {
+        writeLength(value.size());
+        std::transform(value.begin(), value.end(), placeFor(value.size()), [](QChar c) { return char(c.unicode()); });
+        return;
+    }
     const QByteArray bytes = Gbk::encode(value);
     writeLength(bytes.size());
     writeFrom(bytes.constData(), bytes.size());

@@ -79,6 +79,8 @@ private:
     // Exact transfers without a copy of their own: every value passes through these.
     void readInto(char *data, qint64 count);
     void writeFrom(const char *data, qint64 count);
+    // The next count bytes in memory, to be written by the caller.
+    char *placeFor(qint64 count);
     template <typename T>
     T readLittleEndian();
     template <typename T>
