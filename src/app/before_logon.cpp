@@ -43,7 +43,8 @@ BeforeLogon::BeforeLogon(const ProxySelection &proxies, const SignInContext &con
 
 void BeforeLogon::operator()(TOracleSession &session) const
 {
-    const ProxySelection::MiddlewareChoice choice = m_proxies.MiddlewareAddress(session.logonDatabase(), m_context.isapiServer);
+    const ProxySelection::MiddlewareChoice choice =
+        m_proxies.MiddlewareAddress(session.logonDatabase(), m_context.isapiServer);
     session.setLogonDatabase(choice.address);
     if (choice.usesProxy)
         WriteLog(kProxyLogText.arg(withoutProxyPassword(choice.address)));

@@ -229,7 +229,8 @@ int main(int argc, char **argv)
     ServerPageListsFromDatabase serverLists(*session);
     PageCommandTable pageCommands({signIn, *session, state, signInContext, teacher, settings, *dialogs, errors,
                                    keyboard, window, sessionOpener, programActions,
-                                   PageSubsystems {.proxySettings = &proxyPageSettings, .serverLists = &serverLists}, PageLinks::load(*settings.open())});
+                                   PageSubsystems {.proxySettings = &proxyPageSettings, .serverLists = &serverLists},
+                                   PageLinks::load(*settings.open())});
     window.setPageCommandHandler(&pageCommands);
     PortalNavigation portalNavigation({[&state] { return state.SignedIn.load(); },
                                        [&sync] { return sync.UploadPrompt(false); },

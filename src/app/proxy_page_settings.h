@@ -8,7 +8,7 @@ class ProxySelection;
 class ProxyPageSettings final : public ProxySettings
 {
 public:
-    explicit ProxyPageSettings(ProxySelection &selection) : m_selection(selection) {}
+    explicit ProxyPageSettings(ProxySelection &selection) : m_selection(selection) { }
 
     QString proxyFor(const QString &protocol, const QString &address) override;
     void setProxyLookupUrl(const QString &url) override;

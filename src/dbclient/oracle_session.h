@@ -23,7 +23,7 @@ class OracleQuery;
 class LogonCancelled : public LecternError
 {
 public:
-    LogonCancelled() : LecternError(QString()) {}
+    LogonCancelled() : LecternError(QString()) { }
 };
 
 // The program's one database session with the middleware. The user-interface thread and

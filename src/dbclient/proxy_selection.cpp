@@ -116,7 +116,7 @@ QString ProxySelection::LookupSocksProxy(const QString &httpProxy) const
 }
 
 ProxySelection::MiddlewareChoice ProxySelection::MiddlewareAddress(const QString &address,
-                                                                  const QString &middlewareWebAddress) const
+                                                                   const QString &middlewareWebAddress) const
 {
     if (address.contains(u"proxy="_s))
         return {address, carriesProxy(address)};

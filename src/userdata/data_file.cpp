@@ -43,7 +43,8 @@ QString userNameOf(const QString &fileName)
     const QString suffix = QStringLiteral(".VK");
     if (!fileName.endsWith(suffix) || fileName.size() <= kDigestLength + suffix.size())
         return {};
-    const QByteArray hidden = fileName.sliced(kDigestLength, fileName.size() - kDigestLength - suffix.size()).toLatin1();
+    const QByteArray hidden =
+        fileName.sliced(kDigestLength, fileName.size() - kDigestLength - suffix.size()).toLatin1();
     QString userName;
     try {
         userName = Gbk::decode(AesDecryptText(QByteArray::fromHex(hidden), cipherKeys().dataFileNameKey));

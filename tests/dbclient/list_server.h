@@ -30,8 +30,8 @@ private:
             return;
         socket->readAll();
         requestLines.append(request.left(request.indexOf("\r\n")));
-        socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + QByteArray::number(m_body.size())
-                      + "\r\n\r\n" + m_body);
+        socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + QByteArray::number(m_body.size()) +
+                      "\r\n\r\n" + m_body);
         socket->disconnectFromHost();
     }
 

@@ -108,9 +108,11 @@ TEST(ProxySelection, TheEnvironmentsProxyVariablesMakeTheBrowsersList)
     const Case cases[] = {
         {{}, {}, {}},
         {{u"http_proxy=http://10.0.0.1:8080/"_s, u"HTTPS_PROXY=10.0.0.1:8443"_s, u"no_proxy=localhost,.school"_s},
-         u"http=10.0.0.1:8080 https=10.0.0.1:8443"_s, u"localhost,.school"_s},
+         u"http=10.0.0.1:8080 https=10.0.0.1:8443"_s,
+         u"localhost,.school"_s},
         {{u"http_proxy=http://10.0.0.1:8080"_s, u"all_proxy=socks5://10.0.0.2:1080"_s},
-         u"http=10.0.0.1:8080 socks=10.0.0.2:1080"_s, {}},
+         u"http=10.0.0.1:8080 socks=10.0.0.2:1080"_s,
+         {}},
         {{u"ALL_PROXY=http://10.0.0.1:8080"_s}, u"10.0.0.1:8080"_s, {}},
         {{u"http_proxy=http://teacher:secret@10.0.0.1:8080"_s}, u"http=10.0.0.1:8080"_s, {}},
         {{u"http_proxy=http://[bad"_s}, {}, {}},
