@@ -1,7 +1,7 @@
 // A binary ini stream loaded as the records load it: a sequence of typed reads, each taking
 // the next value. The container has no structure of its own, so the input names the reads
 // as well: its last byte modulo 65 is the number n of reads, its first n bytes the kind
-// of each, and the bytes after them the stream.
+// of each, and the bytes after them the stream, read through a device and in memory.
 #include "core/lectern_error.h"
 #include "storage/binary_ini_file.h"
 
@@ -53,10 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer buffer(&stream);
     buffer.open(QIODevice::ReadOnly);
     TBinaryIniFile ini(buffer);
-    try {
-        for (const uint8_t kind : reads)
-            read(ini, kind);
-    } catch (const LecternError &) {
+    // The same reads on the bytes in memory, as the data file is read.
+    TBinaryIniFile inMemory(stream, 0);
+    for (TBinaryIniFile *container : {&ini, &inMemory}) {
+        try {
+            for (const uint8_t kind : reads)
+                read(*container, kind);
+        } catch (const LecternError &) {
+        }
     }
     return 0;
 }

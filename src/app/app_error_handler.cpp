@@ -19,7 +19,8 @@ AppErrorHandler::AppErrorHandler(TOracleSession &session, const AppState &state,
 
 void AppErrorHandler::HandleAppError(const QString &message)
 {
-    if (m_destroying)
+    // An error without a text is an operation the teacher cancelled.
+    if (m_destroying || message.isEmpty())
         return;
     WriteLog(u"程序错误："_s + message);
     const std::optional<QString> text = AppErrorText::forTeacher(message);

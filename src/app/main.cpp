@@ -1,5 +1,6 @@
 #include "app/app_error_handler.h"
 #include "app/app_state.h"
+#include "app/before_logon.h"
 #include "app/command_line.h"
 #include "app/demo_sign_in.h"
 #include "app/instance_guard.h"
@@ -12,6 +13,7 @@
 #include "app/selection_menu_rows.h"
 #include "app/portal_navigation.h"
 #include "app/program_folders.h"
+#include "app/proxy_page_settings.h"
 #include "app/restart.h"
 #include "app/sign_in_context.h"
 #include "app/sign_in_controller.h"
@@ -32,7 +34,9 @@
 #include "core/program_paths.h"
 #include "core/server_clock.h"
 #include "core/unattended_dialogs.h"
+#include "dbclient/http_name_server_fetcher.h"
 #include "dbclient/oracle_session.h"
+#include "dbclient/proxy_selection.h"
 #include "devices/default_usb_device.h"
 #include "devices/usb/usb_device.h"
 #include "core/lectern_error.h"
@@ -51,6 +55,7 @@
 #include "wire/wire_frame.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -159,6 +164,11 @@ int main(int argc, char **argv)
     SignedInTeacher teacher;
     AnswerSaveHook answerSaveHook;
     const std::unique_ptr<TOracleSession> session = newDatabaseSession(*dialogs, commandLine);
+    HttpNameServerFetcher proxyLookupFetcher;
+    ProxySelection proxies(BrowserProxyConfiguration::fromEnvironment(QProcessEnvironment::systemEnvironment()),
+                           proxyLookupFetcher);
+    ProxyPageSettings proxyPageSettings(proxies);
+    session->setBeforeLogon(BeforeLogon(proxies, signInContext, keyboard, *dialogs));
     AppErrorHandler errors(*session, state, *dialogs, systemClock);
     SignInController signIn({*session, state, signInContext, teacher, serverClock, settings, *dialogs, errors, keyboard,
                              answerSaveHook, [&] { return dataFileFolders(paths, state); },
@@ -238,7 +248,9 @@ int main(int argc, char **argv)
     PageReportOpener reportOpener({signIn, *session, menu, settings, *dialogs});
     PageCommandTable pageCommands({signIn, *session, state, signInContext, teacher, settings, *dialogs, errors,
                                    keyboard, window, sessionOpener, programActions,
-                                   PageSubsystems {.serverLists = &serverLists, .reports = &reportOpener},
+                                   PageSubsystems {.proxySettings = &proxyPageSettings,
+                                                   .serverLists = &serverLists,
+                                                   .reports = &reportOpener},
                                    PageLinks::load(*settings.open())});
     window.setPageCommandHandler(&pageCommands);
     PortalNavigation portalNavigation({[&state] { return state.SignedIn.load(); },

@@ -68,8 +68,9 @@ class ProxySettings
 {
 public:
     virtual ~ProxySettings() = default;
+    // The browser's proxy for the protocol, unless the address's host goes direct.
     virtual QString proxyFor(const QString &protocol, const QString &address) = 0;
-    virtual void setIsapiAddress(const QString &address) = 0;
+    // The service that names a SOCKS proxy for an HTTP proxy.
     virtual void setProxyLookupUrl(const QString &url) = 0;
 };
 

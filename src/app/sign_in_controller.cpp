@@ -32,22 +32,23 @@ namespace {
 const QString kLogonDatabaseSeparator = u"@@"_s;
 
 // A login as typed may carry the school's "@[company]" as the server accepts it; the data
-// file is named and keyed by the name without it, as an online refresh saves it.
+// file is named and keyed by the name without it, as an online refresh saves it, and in
+// the spelling of that save whatever the letter case typed.
 struct TypedLogin
 {
-    QString userName;
+    QString userName; // the name the record carries: the file's spelling, "@[company]" kept
     QString companyId;
+    QString fileUserName;
 
-    explicit TypedLogin(const QString &typed) : userName(typed.trimmed())
+    TypedLogin(const QString &typed, const DataFileFolders &folders) : userName(typed.trimmed())
     {
         const qsizetype at = userName.lastIndexOf(u"@["_s);
         if (at > 0 && userName.endsWith(u']'))
             companyId = userName.mid(at + 2, userName.size() - at - 3);
-    }
-
-    QString fileUserName() const
-    {
-        return companyId.isEmpty() ? userName : userName.left(userName.size() - companyId.size() - 3);
+        const QString typedFileName =
+            companyId.isEmpty() ? userName : userName.left(userName.size() - companyId.size() - 3);
+        fileUserName = folders.StoredLogin(typedFileName);
+        userName.replace(0, typedFileName.size(), fileUserName);
     }
 };
 
@@ -87,7 +88,7 @@ void SignInController::SignIn(const QString &password)
     const QString login = session.logonUsername();
     m_nameToShow = m_services.context.displayName.isEmpty() ? login : m_services.context.displayName;
     const DataFileFolders folders = m_services.dataFileFolders();
-    const bool dataFileExists = !folders.DataFolderOf(TypedLogin(login).fileUserName()).isEmpty();
+    const bool dataFileExists = !folders.DataFolderOf(TypedLogin(login, folders).fileUserName).isEmpty();
 
     SignInMode mode = chooseSignInMode(m_onlineChoice, m_services.keyboard.shiftHeld(), dataFileExists);
     if (state.ClassMode) {
@@ -119,7 +120,7 @@ void SignInController::SignIn(const QString &password)
 std::unique_ptr<TQ8User> SignInController::newTeacherRecord(const DataFileFolders &folders, const QString &login,
                                                             bool offline) const
 {
-    const TypedLogin typed(login);
+    const TypedLogin typed(login, folders);
     auto record = std::make_unique<TQ8User>(&m_services.teacher, &m_services.answerSaveHook);
     record->UserName = typed.userName;
     record->CompanyId = typed.companyId;
@@ -130,7 +131,7 @@ std::unique_ptr<TQ8User> SignInController::newTeacherRecord(const DataFileFolder
 
 void SignInController::signInOffline(const DataFileFolders &folders, const QString &login)
 {
-    const QString dataFolder = folders.DataFolderOf(TypedLogin(login).fileUserName());
+    const QString dataFolder = folders.DataFolderOf(TypedLogin(login, folders).fileUserName);
     if (dataFolder.isEmpty())
         throw LecternError(kNoDataFile);
     std::unique_ptr<TQ8User> record = newTeacherRecord(folders, login, true);
@@ -279,6 +280,7 @@ void SignInController::SignOut()
         PortalAccess::PortalSignOut(*m_portalBrowser, context, QDateTime::currentDateTime());
     context.sessionId.clear();
     context.parameterWebServer.clear();
+    context.isapiServer.clear();
     stopHeartbeat();
     if (state.SignedIn) {
         WriteLog(u"用户注销"_s);

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -23,7 +24,7 @@ public:
     using SequenceLength = qsizetype (*)(uchar leadByte);
 
     // Converts input; an unconvertible input sequence becomes `replacement`.
-    QByteArray convert(const QByteArray &input, SequenceLength badSequenceLength,
+    QByteArray convert(QByteArrayView input, SequenceLength badSequenceLength,
                        const QByteArray &replacement) const
     {
         QByteArray output;
@@ -101,17 +102,33 @@ qsizetype gbkSequenceLength(uchar leadByte)
     return isLeadByte(leadByte) ? 2 : 1;
 }
 
+// ASCII is the same byte in GBK: most stored texts (names, numbers, answers) need no
+// converter at all.
+bool allAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
 } // namespace
 
 namespace Gbk {
 
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 QByteArray encode(const QString &text)
 {
+    if (isAscii(text))
+        return text.toLatin1();
     return encoder().convert(text.toUtf8(), utf8SequenceLength, QByteArrayLiteral("?"));
 }
 
-QString decode(const QByteArray &bytes)
+QString decode(QByteArrayView bytes)
 {
+    if (allAscii(bytes))
+        return QString::fromLatin1(bytes);
     return QString::fromUtf8(decoder().convert(bytes, gbkSequenceLength, QByteArrayLiteral("?")));
 }
 

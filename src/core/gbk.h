@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The GBK code page used by every stored or exchanged text. Characters that GBK cannot
 // hold become '?'; byte lengths and cuts count GBK bytes (a Chinese character is two).
 namespace Gbk {
 
+// A text of ASCII characters alone: its GBK bytes are its Latin-1 bytes.
+bool isAscii(QStringView text);
 QByteArray encode(const QString &text);
-QString decode(const QByteArray &bytes);
+QString decode(QByteArrayView bytes);
 
 int byteLength(const QString &text);
 

@@ -48,6 +48,10 @@ public:
     virtual void DeleteKey(const QString &section, const QString &key) = 0;
     virtual void UpdateFile() = 0;
 
+    // False for a container that keeps values by their order alone: a caller may spare
+    // itself forming names for it.
+    virtual bool NamesMatter() const { return true; }
+
     virtual bool SectionExists(const QString &section);
     virtual bool ValueExists(const QString &section, const QString &key);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lectern_error.h"
 #include "dbclient/business_claim.h"
 #include "dbclient/doa_remote_connect.h"
 #include "dbclient/name_server_fetcher.h"
@@ -16,6 +17,14 @@
 
 class Dialogs;
 class OracleQuery;
+
+// Thrown by a before-logon hook when the teacher cancelled the logon: an error without a
+// text, which is neither logged nor shown.
+class LogonCancelled : public LecternError
+{
+public:
+    LogonCancelled() : LecternError(QString()) { }
+};
 
 // The program's one database session with the middleware. The user-interface thread and
 // worker threads share it: each request waits for the exclusive-use token (taken per

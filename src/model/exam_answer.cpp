@@ -18,6 +18,11 @@ TQ8ExamAnswer::TQ8ExamAnswer(const SignedInTeacher *teacher, const AnswerSaveHoo
     Clear();
 }
 
+TQ8ExamAnswer::TQ8ExamAnswer(ToBeLoaded, const SignedInTeacher *teacher, const AnswerSaveHook *saveHook)
+    : m_teacher(teacher), m_saveHook(saveHook)
+{
+}
+
 void TQ8ExamAnswer::Clear()
 {
     Id = 0;

@@ -23,6 +23,12 @@ public:
     static inline const QString kDatabaseSection = QStringLiteral("TQ8ExamAnswer");
 
     explicit TQ8ExamAnswer(const SignedInTeacher *teacher = nullptr, const AnswerSaveHook *saveHook = nullptr);
+    // A record that LoadFromIni is about to fill completely: none of Clear's defaults is
+    // made, the creation time above all (a clock reading for every answer of a file).
+    struct ToBeLoaded
+    {
+    };
+    TQ8ExamAnswer(ToBeLoaded, const SignedInTeacher *teacher, const AnswerSaveHook *saveHook);
     virtual ~TQ8ExamAnswer() = default;
     TQ8ExamAnswer(const TQ8ExamAnswer &) = delete;
     TQ8ExamAnswer &operator=(const TQ8ExamAnswer &) = delete;

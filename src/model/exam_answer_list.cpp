@@ -121,7 +121,10 @@ void TQ8ExamAnswerList::PrepareUpload(bool on)
 void TQ8ExamAnswerList::LoadFromIni(IniFile &ini, const QString &section)
 {
     Clear();
-    loadList(ini, section, [this] { return Add(); });
+    loadList(ini, section, [this] {
+        auto answer = std::make_unique<TQ8ExamAnswer>(TQ8ExamAnswer::ToBeLoaded {}, m_teacher, m_saveHook);
+        return m_items.emplace_back(std::move(answer)).get();
+    });
 }
 
 void TQ8ExamAnswerList::SaveToIni(IniFile &ini, const QString &section)

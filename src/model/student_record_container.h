@@ -30,7 +30,7 @@ void loadList(IniFile &ini, const QString &section, AddItem addItem)
     }
     const int count = ini.ReadInteger(section, kItemCountKey, 0);
     for (int i = 0; i < count; ++i)
-        addItem()->LoadFromIni(ini, itemSection(section, i));
+        addItem()->LoadFromIni(ini, ini.NamesMatter() ? itemSection(section, i) : section);
 }
 
 // The count (ini containers only) and then every item; item(i) answers item i.
@@ -40,7 +40,7 @@ void saveList(IniFile &ini, const QString &section, int count, Item item)
     if (!database(ini))
         ini.WriteInteger(section, kItemCountKey, count);
     for (int i = 0; i < count; ++i)
-        item(i)->SaveToIni(ini, itemSection(section, i));
+        item(i)->SaveToIni(ini, ini.NamesMatter() ? itemSection(section, i) : section);
 }
 
 } // namespace StudentRecordContainer

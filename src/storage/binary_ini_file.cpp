@@ -8,7 +8,9 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,26 +22,20 @@ namespace {
 constexpr qint64 kChunkSize = 64 * 1024;
 // How long a sequential device may take to deliver the rest of a value.
 constexpr int kReadWaitMsecs = 30'000;
+// The least growth of bytes in memory.
+constexpr qsizetype kMinimumGrowth = 4096;
 
 [[noreturn]] void throwUnsupported()
 {
     throw LecternError(u"Unsupported for Binary INI files"_s);
 }
 
-template <typename T>
-QByteArray littleEndian(T value)
-{
-    QByteArray bytes(sizeof(T), Qt::Uninitialized);
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-template <typename ReadChunk>
-void copyBytes(qint64 count, ReadChunk readChunk, QIODevice &target)
+template <typename ReadChunk, typename WriteChunk>
+void copyBytes(qint64 count, ReadChunk readChunk, WriteChunk writeChunk)
 {
     for (qint64 copied = 0; copied < count;) {
         const QByteArray chunk = readChunk(std::min(count - copied, kChunkSize));
-        StreamIo::writeAll(target, chunk);
+        writeChunk(chunk);
         copied += chunk.size();
     }
 }
@@ -73,10 +69,21 @@ void TBinaryIniFile::UpdateFile()
 
 TBinaryIniFile::TBinaryIniFile(QIODevice &stream) : m_stream(&stream) {}
 
-TBinaryIniFile::~TBinaryIniFile() = default;
+TBinaryIniFile::TBinaryIniFile(QByteArray &bytes, qsizetype position)
+    : m_bytes(&bytes), m_position(position), m_end(bytes.size())
+{
+}
+
+TBinaryIniFile::~TBinaryIniFile()
+{
+    if (m_bytes)
+        m_bytes->truncate(m_end);
+}
 
 bool TBinaryIniFile::holds(qint64 count) const
 {
+    if (m_bytes)
+        return count <= m_end - m_position;
     if (m_stream->isSequential())
         return true;
     // Asking a file for its size is a system call; a stream only grows while it is open,
@@ -91,6 +98,8 @@ QByteArray TBinaryIniFile::readBytes(qint64 count)
 {
     if (!holds(count))
         StreamIo::throwReadError();
+    if (m_bytes)
+        return readView(count).toByteArray();
     QByteArray bytes;
     while (bytes.size() < count) {
         const QByteArray chunk = m_stream->read(std::min(count - bytes.size(), kChunkSize));
@@ -101,24 +110,100 @@ QByteArray TBinaryIniFile::readBytes(qint64 count)
     return bytes;
 }
 
+QByteArrayView TBinaryIniFile::readView(qint64 count)
+{
+    if (!holds(count))
+        StreamIo::throwReadError();
+    const QByteArrayView view(m_bytes->constData() + m_position, count);
+    m_position += count;
+    return view;
+}
+
+void TBinaryIniFile::readInto(char *data, qint64 count)
+{
+    if (m_bytes) {
+        std::memcpy(data, readView(count).data(), size_t(count));
+        return;
+    }
+    if (!holds(count))
+        StreamIo::throwReadError();
+    for (qint64 done = 0; done < count;) {
+        const qint64 read = m_stream->read(data + done, count - done);
+        if (read < 0 || (read == 0 && !m_stream->waitForReadyRead(kReadWaitMsecs)))
+            StreamIo::throwReadError();
+        done += read;
+    }
+}
+
+char *TBinaryIniFile::placeFor(qint64 count)
+{
+    const qsizetype end = m_position + count;
+    // The array grows by doubling and is cut to the values written when the container
+    // ends: appending a few bytes at a time then costs a copy and a comparison.
+    if (end > m_bytes->size())
+        m_bytes->resize(std::max({end, 2 * m_bytes->size(), kMinimumGrowth}));
+    char *place = m_bytes->data() + m_position;
+    m_position = end;
+    m_end = std::max(m_end, end);
+    return place;
+}
+
+void TBinaryIniFile::writeFrom(const char *data, qint64 count)
+{
+    if (m_bytes) {
+        std::memcpy(placeFor(count), data, size_t(count));
+        return;
+    }
+    if (m_stream->write(data, count) != count)
+        StreamIo::throwWriteError();
+}
+
+template <typename T>
+T TBinaryIniFile::readLittleEndian()
+{
+    // Numbers in memory are the bulk of a file: read in place.
+    if (m_bytes && qsizetype(sizeof(T)) <= m_end - m_position) {
+        const T value = qFromLittleEndian<T>(m_bytes->constData() + m_position);
+        m_position += qsizetype(sizeof(T));
+        return value;
+    }
+    char bytes[sizeof(T)];
+    readInto(bytes, sizeof(T));
+    return qFromLittleEndian<T>(bytes);
+}
+
+template <typename T>
+void TBinaryIniFile::writeLittleEndian(T value)
+{
+    if (m_bytes && m_position + qsizetype(sizeof(T)) <= m_bytes->size()) {
+        qToLittleEndian(value, m_bytes->data() + m_position);
+        m_position += qsizetype(sizeof(T));
+        m_end = std::max(m_end, m_position);
+        return;
+    }
+    char bytes[sizeof(T)];
+    qToLittleEndian(value, bytes);
+    writeFrom(bytes, sizeof(T));
+}
+
 qint32 TBinaryIniFile::readInt32()
 {
-    return qFromLittleEndian<qint32>(readBytes(sizeof(qint32)).constData());
+    return readLittleEndian<qint32>();
 }
 
 void TBinaryIniFile::writeInt32(qint32 value)
 {
-    StreamIo::writeAll(*m_stream, littleEndian(value));
+    writeLittleEndian(value);
 }
 
 double TBinaryIniFile::readDouble()
 {
-    return std::bit_cast<double>(qFromLittleEndian<quint64>(readBytes(sizeof(quint64)).constData()));
+    return std::bit_cast<double>(readLittleEndian<quint64>());
 }
 
 void TBinaryIniFile::writeDouble(double value)
 {
-    StreamIo::writeAll(*m_stream, littleEndian(std::bit_cast<quint64>(value)));
+    writeLittleEndian(std::bit_cast<quint64>(value));
 }
 
 qint32 TBinaryIniFile::readLength()
@@ -140,14 +225,30 @@ void TBinaryIniFile::writeLength(qint64 length)
 
 QString TBinaryIniFile::ReadString(const QString &, const QString &, const QString &)
 {
-    return Gbk::decode(readBytes(readLength()));
+    const qint32 length = readLength();
+    if (length == 0)
+        return {};
+    if (m_bytes)
+        return Gbk::decode(readView(length));
+    // The length is checked against the stream, so a stream of known size holds it all;
+    // a sequential one is read piece by piece as it arrives.
+    if (m_stream->isSequential())
+        return Gbk::decode(readBytes(length));
+    QByteArray bytes(length, Qt::Uninitialized);
+    readInto(bytes.data(), length);
+    return Gbk::decode(bytes);
 }
 
 void TBinaryIniFile::WriteString(const QString &, const QString &, const QString &value)
 {
+    if (m_bytes && Gbk::isAscii(value)) {
+        writeLength(value.size());
+        std::transform(value.begin(), value.end(), placeFor(value.size()), [](QChar c) { return char(c.unicode()); });
+        return;
+    }
     const QByteArray bytes = Gbk::encode(value);
     writeLength(bytes.size());
-    StreamIo::writeAll(*m_stream, bytes);
+    writeFrom(bytes.constData(), bytes.size());
 }
 
 int TBinaryIniFile::ReadInteger(const QString &, const QString &, int)
@@ -162,18 +263,20 @@ void TBinaryIniFile::WriteInteger(const QString &, const QString &, int value)
 
 bool TBinaryIniFile::ReadBool(const QString &, const QString &, bool)
 {
-    return readBytes(1).front() == 0x01;
+    return readLittleEndian<quint8>() == 0x01;
 }
 
 void TBinaryIniFile::WriteBool(const QString &, const QString &, bool value)
 {
-    StreamIo::writeAll(*m_stream, QByteArray(1, value ? '\x01' : '\x00'));
+    writeLittleEndian<quint8>(value ? 0x01 : 0x00);
 }
 
 int TBinaryIniFile::ReadBinaryStream(const QString &, const QString &, QIODevice &target)
 {
     const qint32 length = readLength();
-    copyBytes(length, [this](qint64 count) { return readBytes(count); }, target);
+    copyBytes(
+        length, [this](qint64 count) { return readBytes(count); },
+        [&target](const QByteArray &chunk) { StreamIo::writeAll(target, chunk); });
     return length;
 }
 
@@ -187,7 +290,7 @@ void TBinaryIniFile::WriteBinaryStream(const QString &, const QString &, QIODevi
             StreamIo::throwReadError();
         return chunk;
     };
-    copyBytes(length, readSource, *m_stream);
+    copyBytes(length, readSource, [this](const QByteArray &chunk) { writeFrom(chunk.constData(), chunk.size()); });
 }
 
 OleDate TBinaryIniFile::ReadDate(const QString &, const QString &, OleDate)

@@ -33,6 +33,11 @@ public:
     TBinaryIniFile(const QString &fileName, QIODevice::OpenMode mode);
     // Works on the caller's open stream from its current position; the caller keeps it.
     explicit TBinaryIniFile(QIODevice &stream);
+    // Works on bytes in memory as on a stream at position: reads take the values from there
+    // on, writes put them there (at the end: appended). The fastest form for a whole file
+    // held in memory; the bytes must outlive the container, and while it writes they hold
+    // room to grow beyond the values, which it cuts off when it ends.
+    TBinaryIniFile(QByteArray &bytes, qsizetype position);
     ~TBinaryIniFile() override;
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) override;
@@ -62,12 +67,24 @@ public:
     // Puts a file written anew in place of the old one ("Stream write error" when that
     // fails); nothing for other streams, where every write is already in the stream.
     void UpdateFile() override;
+    bool NamesMatter() const override { return false; }
     bool SectionExists(const QString &section) override;
     bool ValueExists(const QString &section, const QString &key) override;
 
 private:
     static std::unique_ptr<QFileDevice> openFile(const QString &fileName, QIODevice::OpenMode mode);
     QByteArray readBytes(qint64 count);
+    // The next count bytes in memory, without a copy.
+    QByteArrayView readView(qint64 count);
+    // Exact transfers without a copy of their own: every value passes through these.
+    void readInto(char *data, qint64 count);
+    void writeFrom(const char *data, qint64 count);
+    // The next count bytes in memory, to be written by the caller.
+    char *placeFor(qint64 count);
+    template <typename T>
+    T readLittleEndian();
+    template <typename T>
+    void writeLittleEndian(T value);
     qint32 readInt32();
     void writeInt32(qint32 value);
     double readDouble();
@@ -79,6 +96,9 @@ private:
     bool holds(qint64 count) const;
 
     std::unique_ptr<QFileDevice> m_ownedFile;
-    QIODevice *m_stream = nullptr;
+    QIODevice *m_stream = nullptr; // none on bytes in memory
+    QByteArray *m_bytes = nullptr;
+    qsizetype m_position = 0; // in m_bytes
+    qsizetype m_end = 0;      // of the values in m_bytes; what lies beyond is room to grow
     mutable qint64 m_knownSize = 0;
 };

@@ -36,6 +36,24 @@ QString fileName(const QString &userName)
     return QString::fromLatin1(digest + hidden) + QStringLiteral(".VK");
 }
 
+QString userNameOf(const QString &fileName)
+{
+    // The digest part is 8 characters long for every user name that can sign in.
+    constexpr qsizetype kDigestLength = 8;
+    const QString suffix = QStringLiteral(".VK");
+    if (!fileName.endsWith(suffix) || fileName.size() <= kDigestLength + suffix.size())
+        return {};
+    const QByteArray hidden =
+        fileName.sliced(kDigestLength, fileName.size() - kDigestLength - suffix.size()).toLatin1();
+    QString userName;
+    try {
+        userName = Gbk::decode(AesDecryptText(QByteArray::fromHex(hidden), cipherKeys().dataFileNameKey));
+    } catch (const LecternError &) {
+        return {};
+    }
+    return DataFile::fileName(userName) == fileName ? userName : QString();
+}
+
 QByteArray fileKey(const QString &userName, const QString &password)
 {
     const QByteArray name = Gbk::encode(userName);

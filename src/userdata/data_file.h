@@ -18,6 +18,9 @@ inline constexpr int kOldestVersion = 14;
 // p + h + ".VK": h the user name encrypted with the name key, in hexadecimal; p the start
 // of the digest of the name prefix and the user name.
 QString fileName(const QString &userName);
+// The user name a data file's name was made from (its h part decrypted); empty for a name
+// that fileName does not make of any user name.
+QString userNameOf(const QString &fileName);
 // MD5 of the key prefix and the name, then MD5 of that, "_", the password, "_", the name;
 // followed by 16 zero bytes.
 QByteArray fileKey(const QString &userName, const QString &password);

@@ -15,7 +15,6 @@
 #include "storage/ora_db_ini_file.h"
 #include "userdata/data_file.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -67,6 +66,23 @@ QString DataFileFolders::DataFolderOf(const QString &login) const
         if (!folder.isEmpty() && QFileInfo(folder + u'/' + kDataFolder + u'/' + name).isFile())
             return folder;
     return {};
+}
+
+QString DataFileFolders::StoredLogin(const QString &login) const
+{
+    if (!DataFolderOf(login).isEmpty())
+        return login;
+    for (const QString &folder : {removableInstallFolder, programFolder}) {
+        if (folder.isEmpty())
+            continue;
+        const QDir data(folder + u'/' + kDataFolder);
+        for (const QString &file : data.entryList({u"*.VK"_s}, QDir::Files)) {
+            const QString stored = DataFile::userNameOf(file);
+            if (!stored.isEmpty() && stored.compare(login, Qt::CaseInsensitive) == 0)
+                return stored;
+        }
+    }
+    return login;
 }
 
 TQ8User::TQ8User(const SignedInTeacher *teacher, const AnswerSaveHook *answerSaveHook)
@@ -234,9 +250,7 @@ void TQ8User::SaveToFile(const QString &folder, const StatusText &status)
     // About the size of the last save: the content grows without copying itself over and over.
     plain.reserve(std::max(QFileInfo(target).size(), qint64(plain.size())));
     {
-        QBuffer buffer(&plain);
-        buffer.open(QIODevice::WriteOnly | QIODevice::Append);
-        TBinaryIniFile ini(buffer);
+        TBinaryIniFile ini(plain, plain.size());
         SaveToIni(ini, kSection);
     }
     const QByteArray key = DataFile::fileKey(FileUserName(), m_password);
@@ -294,10 +308,7 @@ void TQ8User::ReadDataFile(const QString &path)
     loaded.m_mediaFiles->SetMediaFolder(mediaFolderOf(path));
     {
         const FileFormatVersion::Scope scope(version);
-        QBuffer buffer(&plain);
-        buffer.open(QIODevice::ReadOnly);
-        buffer.seek(DataFile::kMarker.size());
-        TBinaryIniFile ini(buffer);
+        TBinaryIniFile ini(plain, DataFile::kMarker.size());
         loaded.LoadFromIni(ini, kSection);
     }
     takeContentOf(loaded);

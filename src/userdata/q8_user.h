@@ -24,6 +24,11 @@ struct DataFileFolders
     // The folder whose "data" folder holds the login's file: the stick's, else the disk's;
     // empty when neither holds one.
     QString DataFolderOf(const QString &login) const;
+    // The spelling of login that its data file was saved under. The server accepts a login
+    // in any letter case, but a file's name and key keep the spelling of its save: a login
+    // typed in another case is answered with that spelling. The login itself when a file
+    // has its exact spelling or none matches.
+    QString StoredLogin(const QString &login) const;
 };
 
 // The teacher's own record and everything the program keeps for them offline: the exam

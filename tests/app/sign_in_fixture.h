@@ -25,9 +25,12 @@
 class HeldKeys final : public KeyboardState
 {
 public:
-    bool controlHeld() const override { return false; }
+    bool controlHeld() const override { return control; }
     bool shiftHeld() const override { return shift; }
+    bool altHeld() const override { return alt; }
     bool shift = false;
+    bool control = false;
+    bool alt = false;
 };
 
 class SteppingClock final : public Clock

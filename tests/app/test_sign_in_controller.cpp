@@ -10,6 +10,7 @@
 #include "model/exam_sheet_list.h"
 #include "page_command_recorders.h"
 #include "sign_in_fixture.h"
+#include "userdata/data_file.h"
 
 #include <QDir>
 
@@ -142,6 +143,30 @@ TEST_F(SignInTest, AFileSavedAfterAnOnlineRefreshOpensWithTheLoginAsTyped)
     online.SetFileAccess(m_folders, kPassword, false);
     online.Refresh(nullptr);
     EXPECT_EQ(online.RealName, u"王老师"_s);
+}
+
+// The server accepts a login in any letter case; the file keeps the spelling of its save
+// in its name and key. Typed in another case, the login opens that file and the next save
+// replaces it instead of starting a second one. A file whose name has that exact spelling
+// comes first.
+TEST_F(SignInTest, ALoginInAnotherLetterCaseOpensTheFileSavedUnderItsSpelling)
+{
+    saveDataFile(disk(), u"Teacher"_s, kPassword, u"王老师"_s);
+    const QDir data(disk() + u"/data"_s);
+
+    for (const QString &typed : {u"teacher"_s, u"TEACHER@[CX001]"_s, u"Teacher"_s}) {
+        SCOPED_TRACE(typed.toStdString());
+        ASSERT_TRUE(m_signIn.SignInFromPage(typed, kPassword)) << m_dialogs.shown.join(u'|').toStdString();
+        EXPECT_EQ(m_teacher.realName, u"王老师"_s);
+        m_signIn.SaveOffline({});
+        EXPECT_EQ(data.entryList({u"*.VK"_s}, QDir::Files), QStringList {DataFile::fileName(u"Teacher"_s)});
+        m_signIn.SignOut();
+    }
+    EXPECT_FALSE(m_signIn.SignInFromPage(u"teacher"_s, u"别的密码"_s)) << "the password still decides";
+
+    saveDataFile(stick(), u"teacher"_s, kPassword, u"另一位老师"_s);
+    ASSERT_TRUE(m_signIn.SignInFromPage(u"teacher"_s, kPassword));
+    EXPECT_EQ(m_teacher.realName, u"另一位老师"_s);
 }
 
 TEST_F(SignInTest, OfflineSaveClearsEveryAnswerAndShowsTheUploadMessage)

@@ -1,10 +1,8 @@
 #include "core/gbk.h"
 #include "dbclient/http_name_server_fetcher.h"
 #include "dbclient/logon_address.h"
+#include "list_server.h"
 #include "support/test_helpers.h"
-
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -26,39 +24,6 @@ LogonAddress address(Transport transport, const QString &host, quint16 port, int
     expected.proxy = proxy;
     return expected;
 }
-
-// Serves one fixed body to every GET on a loopback port and remembers the request lines.
-class ListServer
-{
-public:
-    explicit ListServer(QByteArray body) : m_body(std::move(body))
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
-        });
-    }
-
-    QString url(const QString &path) const { return u"http://127.0.0.1:%1%2"_s.arg(m_server.serverPort()).arg(path); }
-    QList<QByteArray> requestLines;
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        const QByteArray request = socket->peek(socket->bytesAvailable());
-        if (!request.contains("\r\n\r\n"))
-            return;
-        socket->readAll();
-        requestLines.append(request.left(request.indexOf("\r\n")));
-        socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + QByteArray::number(m_body.size())
-                      + "\r\n\r\n" + m_body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QByteArray m_body;
-};
 
 class UnusedFetcher final : public NameServerFetcher
 {

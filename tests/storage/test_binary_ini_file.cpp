@@ -212,6 +212,44 @@ TEST(TBinaryIniFile, RecordRoundTripsThroughFileAndBuffer)
     EXPECT_EQ(readClass(fromPipe), kPupils);
 }
 
+// The data file's form: the values written after a head already in the array, and read
+// from a position in it, exactly as through a device.
+TEST(TBinaryIniFile, BytesInMemoryWorkAsAStream)
+{
+    const QByteArray head = QByteArrayLiteral("VK25");
+    const QByteArray values = writtenBytes([](IniFile &ini) { writeClass(ini, kPupils); });
+    QByteArray bytes = head;
+    {
+        TBinaryIniFile ini(bytes, bytes.size());
+        writeClass(ini, kPupils);
+        ini.WriteInteger(kSection, kKey, 7);
+    }
+    EXPECT_EQ(bytes, QByteArray(head + values + QByteArray::fromHex("07000000"))) << "no room to grow is left behind";
+
+    {
+        TBinaryIniFile ini(bytes, head.size());
+        EXPECT_EQ(readClass(ini), kPupils);
+        EXPECT_EQ(ini.ReadInteger(kSection, kKey, 0), 7);
+        EXPECT_EQ(errorText([&] { ini.ReadBool(kSection, kKey, false); }), u"Stream read error"_s);
+    }
+    for (qsizetype size = 0; size < values.size(); ++size) {
+        SCOPED_TRACE(size);
+        QByteArray truncated = values.left(size);
+        TBinaryIniFile ini(truncated, 0);
+        EXPECT_EQ(errorText([&] { readClass(ini); }), u"Stream read error"_s);
+    }
+    for (const char *hex : {"ffffff7f616263", "ffffffff616263"}) {
+        SCOPED_TRACE(hex);
+        QByteArray damaged = QByteArray::fromHex(hex);
+        TBinaryIniFile ini(damaged, 0);
+        EXPECT_TRUE(errorText([&] { ini.ReadString(kSection, kKey, {}); }).startsWith(u"Stream read error"_s));
+    }
+
+    QByteArray written = QByteArrayLiteral("xxxxyyyy");
+    TBinaryIniFile(written, 0).WriteInteger(kSection, kKey, 1);
+    EXPECT_EQ(written, QByteArray(QByteArray::fromHex("01000000") + "yyyy")) << "a write inside the bytes replaces them";
+}
+
 TEST(TBinaryIniFile, ReadingInAnotherOrderGoesWrong)
 {
     const QByteArray bytes = writtenBytes([](IniFile &ini) {

@@ -155,6 +155,21 @@ TEST_F(UserDataFileTest, TwoTeachersOnOneStickAndTheNameAfterAnOnlineRefresh)
     EXPECT_TRUE(folders().DataFolderOf(u"nobody"_s).isEmpty());
 }
 
+TEST(DataFileNameTest, TheNameGivesBackItsUserName)
+{
+    for (const QString &name : {u"teacher"_s, u"王老师_2026@校"_s, u"a-name-longer-than-one-cipher-block"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(DataFile::userNameOf(DataFile::fileName(name)), name);
+    }
+    const QString valid = DataFile::fileName(u"teacher"_s);
+    const QString others[] = {QString(), u"notes.VK"_s, valid.chopped(3) + u".bak"_s, u"g"_s + valid.sliced(1),
+                              valid.first(20) + u"zz"_s + valid.sliced(22)};
+    for (const QString &other : others) {
+        SCOPED_TRACE(other.toStdString());
+        EXPECT_TRUE(DataFile::userNameOf(other).isEmpty());
+    }
+}
+
 TEST_F(UserDataFileTest, SavesKeepTheirBackups)
 {
     TQ8User user(&m_teacher);
