@@ -1,39 +1,26 @@
 // A class session of a teacher signed in online: the class and the sheet come from the
 // school's database (never from the teacher's data file), as far as the teacher may see
 // them, and a stored activity opens again for viewing.
-#include "app/page_commands.h"
-#include "app/ui/page_session_opener.h"
-#include "app/ui/session_launcher.h"
 #include "model/exam_activity.h"
 #include "model/exam_answer_list.h"
 #include "model/exam_class.h"
 #include "model/exam_sheet.h"
 #include "model/student_info.h"
-#include "page_command_recorders.h"
-#include "session/session_controller.h"
-#include "session/ui/q8c_run_window.h"
-#include "sign_in_fixture.h"
-#include "support/scripted_menu.h"
+#include "page_session_fixture.h"
 #include "support/suite_server.h"
-
-#include <QCoreApplication>
-#include <QEvent>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class OnlineSessionTest : public SuiteServer<SignInFixture>
+class OnlineSessionTest : public SuiteServer<PageSessionFixture>
 {
 protected:
     void SetUp() override { ASSERT_TRUE(s_server->started()) << s_server->error().toStdString(); }
 
     void TearDown() override
     {
-        m_dialogs.confirmAnswer = true;
-        m_dialogs.choiceAnswer = Dialogs::Choice::No;
-        m_launcher.close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PageSessionFixture::TearDown();
         m_signIn.SignOut();
     }
 
@@ -43,22 +30,6 @@ protected:
             << m_dialogs.shown.join(u'|').toStdString();
         ASSERT_TRUE(m_signIn.signedInOnline());
     }
-
-    QString run(const QString &command, const QString &param1 = {}, const QString &param2 = {})
-    {
-        return m_table.execute({command, param1, param2, PageOrigin::ProgramPage});
-    }
-
-    SessionController &session() const { return m_launcher.window()->Controller(); }
-
-    ScriptedMenu m_menu;
-    SessionLauncher m_launcher {m_settings, m_clock, m_dialogs, m_teacher, nullptr};
-    PageSessionOpener m_opener {{m_launcher, m_menu, m_dialogs, [this] { return m_signIn.teacherRecord(); },
-                                 [this] { return m_signIn.signedInOnline(); }, nullptr}};
-    RecordingWindows m_windows;
-    RecordingProgram m_program;
-    PageCommandTable m_table {{m_signIn, m_session, m_state, m_context, m_teacher, m_settings, m_dialogs, m_errors,
-                               m_keys, m_windows, m_opener, m_program, {}, {}}};
 };
 
 } // namespace

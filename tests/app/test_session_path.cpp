@@ -1,51 +1,25 @@
 // The teacher's path from the start page to a running class: the page's "开始上课" asks the
 // program to open a sheet without naming one; the teacher picks function, class and sheet
 // in the selection menu, and the session window opens over the signed-in teacher's record.
-#include "app/page_commands.h"
-#include "app/ui/page_session_opener.h"
-#include "app/ui/session_launcher.h"
 #include "model/exam_activity.h"
 #include "model/exam_class.h"
 #include "model/exam_sheet.h"
 #include "model/exam_sheet_list.h"
 #include "model/student_info.h"
-#include "page_command_recorders.h"
-#include "session/session_controller.h"
-#include "session/ui/q8c_run_window.h"
-#include "sign_in_fixture.h"
-#include "support/scripted_menu.h"
+#include "page_session_fixture.h"
 #include "support/wait.h"
 #include "userdata/demo_user_data.h"
-
-#include <QCoreApplication>
-#include <QEvent>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class SessionPathTest : public SignInFixture
+class SessionPathTest : public PageSessionFixture
 {
 protected:
     void SetUp() override { signInOffline(); }
 
-    void TearDown() override { m_launcher.close(); }
-
-    QString run(const QString &command, const QString &param1 = {}, const QString &param2 = {})
-    {
-        return m_table.execute({command, param1, param2, PageOrigin::ProgramPage});
-    }
-
     const TQ8ExamSheet &demoSheet() const { return *m_signIn.teacherRecord()->Sheets().Items(0); }
-
-    ScriptedMenu m_menu;
-    SessionLauncher m_launcher {m_settings, m_clock, m_dialogs, m_teacher, nullptr};
-    PageSessionOpener m_opener {{m_launcher, m_menu, m_dialogs, [this] { return m_signIn.teacherRecord(); },
-                                 [this] { return m_signIn.signedInOnline(); }, nullptr}};
-    RecordingWindows m_windows;
-    RecordingProgram m_program;
-    PageCommandTable m_table {{m_signIn, m_session, m_state, m_context, m_teacher, m_settings, m_dialogs, m_errors,
-                               m_keys, m_windows, m_opener, m_program, {}, {}}};
 };
 
 TEST_F(SessionPathTest, TheStartPagesStartOpensTheChosenClassAndSheet)
