@@ -54,6 +54,21 @@ TEST_F(OnlineSessionTest, TheChosenClassAndSheetComeFromTheDatabase)
     EXPECT_FALSE(session().ReadOnly());
 }
 
+TEST_F(OnlineSessionTest, ASheetNamedWithoutAClassAsksForOneOfTheTeachersClassesForIt)
+{
+    signIn(u"teacher"_s, u"lectern"_s);
+    m_launcher.setOnlineSession([this] { return &m_session; });
+    m_menu.values = {{u"班级"_s, u"2"_s}};
+
+    ASSERT_EQ(run(u"Q8_OPENSHEET"_s, u"1"_s, u"0"_s), QString()) << m_dialogs.shown.join(u'|').toStdString();
+
+    ASSERT_EQ(m_menu.definitions.size(), 1);
+    EXPECT_TRUE(m_menu.definitions.first().contains(u"menus.teacher_classes_for_sheet"_s));
+    ASSERT_TRUE(m_launcher.isOpen());
+    EXPECT_EQ(session().Class().Id, 2);
+    EXPECT_EQ(session().Sheet().Id, 1);
+}
+
 TEST_F(OnlineSessionTest, AClassOrSheetOfAnotherSchoolIsNotFound)
 {
     signIn(u"teacher"_s, u"lectern"_s);
