@@ -91,3 +91,11 @@ void TQ8CoursePlanList::SaveToIni(IniFile &ini, const QString &section)
 {
     StudentRecordContainer::saveList(ini, section, Count(), [this](int i) { return Items(i); });
 }
+
+const TQ8C_Class *TQ8CoursePlanList::TeachClassById(int classId) const
+{
+    for (const auto &plan : m_items)
+        if (plan->ClassId == classId)
+            return &plan->TeachClass();
+    return nullptr;
+}

@@ -54,6 +54,8 @@ public:
     void Clear() { m_items.clear(); }
     // Cleared, then a copy of every plan of source.
     void Assign(const TQ8CoursePlanList &source);
+    // The class of the first plan that teaches classId; null when none does.
+    const TQ8C_Class *TeachClassById(int classId) const;
 
     // Ini containers: ItemCount and section + "Item" + i; the database container: the rows
     // of its current section (the teacher's course plans statement).

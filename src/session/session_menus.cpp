@@ -79,14 +79,6 @@ QList<const TQ8CoursePlan *> classPlans(const TQ8User &user, const TQ8ExamSheet 
     return plans;
 }
 
-const TQ8C_Class *classOf(const TQ8User &user, int classId)
-{
-    for (int i = 0; i < user.CoursePlans().Count(); ++i)
-        if (user.CoursePlans().Items(i)->ClassId == classId)
-            return &user.CoursePlans().Items(i)->TeachClass();
-    return nullptr;
-}
-
 void addClassItems(SessionMenuText &text, const QList<const TQ8CoursePlan *> &plans, bool withSheets)
 {
     text.value(u"ItemCount"_s, int(plans.size()));
@@ -218,7 +210,7 @@ std::optional<OfflineChoice> chooseOfflineClassSheet(SelectionMenu &menu, const 
     const std::optional<int> position = chosenId(menu, kSheetLevel);
     if (!classId || !position || *position > user.Sheets().Count())
         return std::nullopt;
-    const TQ8C_Class *schoolClass = classOf(user, *classId);
+    const TQ8C_Class *schoolClass = user.CoursePlans().TeachClassById(*classId);
     if (!schoolClass)
         return std::nullopt;
     return OfflineChoice {
@@ -259,7 +251,7 @@ std::optional<ClassForSheet> chooseClassForSheet(SelectionMenu &menu, Dialogs &d
     if (!menu.choose(classForSheetMenu(user, sheet, kind)))
         return std::nullopt;
     const std::optional<int> classId = chosenId(menu, kClassLevel);
-    const TQ8C_Class *schoolClass = classId ? classOf(user, *classId) : nullptr;
+    const TQ8C_Class *schoolClass = classId ? user.CoursePlans().TeachClassById(*classId) : nullptr;
     if (!schoolClass)
         return std::nullopt;
     ClassForSheet choice {.schoolClass = schoolClass};

@@ -31,18 +31,6 @@ public:
     bool online = false;
 };
 
-namespace {
-
-const TQ8C_Class *teacherClass(const TQ8User &record, int classId)
-{
-    for (int i = 0; i < record.CoursePlans().Count(); ++i)
-        if (record.CoursePlans().Items(i)->TeachClass().Id == classId)
-            return &record.CoursePlans().Items(i)->TeachClass();
-    return nullptr;
-}
-
-} // namespace
-
 SessionLauncher::SessionLauncher(LocalSettings &settings, const Clock &clock, Dialogs &dialogs,
                                  const SignedInTeacher &teacher, TQ8DevIntf *receiver)
     : m_settings(settings),
@@ -91,7 +79,7 @@ QString SessionLauncher::open(const CommandLine::SessionRequest &request, TQ8Use
 
     if (!record)
         return SignInController::kNotSignedIn;
-    const TQ8C_Class *schoolClass = teacherClass(*record, request.classId);
+    const TQ8C_Class *schoolClass = record->CoursePlans().TeachClassById(request.classId);
     TQ8ExamSheet *sheet = record->Sheets().FindById(request.sheetId);
     if (!schoolClass || !sheet)
         return u"没有找到班级 %1 或试卷 %2"_s.arg(request.classId).arg(request.sheetId);
@@ -122,7 +110,7 @@ QString SessionLauncher::openRollCall(int classId, TQ8User *record, QWidget *mai
         }
     } else if (!record) {
         return SignInController::kNotSignedIn;
-    } else if (const TQ8C_Class *own = teacherClass(*record, classId)) {
+    } else if (const TQ8C_Class *own = record->CoursePlans().TeachClassById(classId)) {
         schoolClass.Assign(own, true);
     } else {
         return u"没有找到班级 %1"_s.arg(classId);
