@@ -101,23 +101,23 @@ QString SessionLauncher::openRollCall(int classId, TQ8User *record, QWidget *mai
 {
     if (isOpen())
         return kSessionRunning;
-    TQ8C_Class schoolClass;
+    TQ8C_Class databaseClass;
+    const TQ8C_Class *source = nullptr;
     if (TOracleSession *database = m_onlineSession ? m_onlineSession() : nullptr) {
         try {
-            SessionRecords::loadClass(*database, classId, schoolClass);
+            SessionRecords::loadClass(*database, classId, databaseClass);
         } catch (const LecternError &missing) {
             return missing.text();
         }
+        source = &databaseClass;
     } else if (!record) {
         return SignInController::kNotSignedIn;
-    } else if (const TQ8C_Class *own = record->CoursePlans().TeachClassById(classId)) {
-        schoolClass.Assign(own, true);
-    } else {
+    } else if (!(source = record->CoursePlans().TeachClassById(classId))) {
         return u"没有找到班级 %1"_s.arg(classId);
     }
 
     auto backing = std::make_unique<Backing>();
-    backing->records = SessionRecords::forRollCall(m_teacher, schoolClass, OleDate::fromDateTime(m_clock.now()));
+    backing->records = SessionRecords::forRollCall(m_teacher, *source, OleDate::fromDateTime(m_clock.now()));
     backing->results = std::make_unique<NoResults>();
     SessionRecords &records = *backing->records;
     showWindow({records.sheet, records.schoolClass}, std::move(backing), {.classId = classId}, mainWindow);
