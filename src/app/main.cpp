@@ -17,6 +17,7 @@
 #include "app/restart.h"
 #include "app/sign_in_context.h"
 #include "app/sign_in_controller.h"
+#include "app/teacher_remote_key.h"
 #include "app/sync_hooks.h"
 #include "app/ui/input_keyboard_state.h"
 #include "app/ui/big_menu_selection.h"
@@ -257,23 +258,41 @@ int main(int argc, char **argv)
                                        [&sync] { return sync.UploadPrompt(false); },
                                        [&programActions] { programActions.signOut(); }});
     window.setNavigationGuard(&portalNavigation);
+    // Opens a session as opening says, showing why not when it does not open.
+    const auto openSessionShowingProblems = [&](const std::function<QString()> &opening) {
+        try {
+            if (const QString problem = opening(); !problem.isEmpty()) {
+                WriteLog(problem);
+                dialogs->showMessage(ProgramInfo::kTitle, problem, Dialogs::Icon::Error);
+            }
+        } catch (const std::exception &error) {
+            errors.HandleAppError(QString::fromUtf8(error.what()));
+        }
+    };
     if (commandLine.openSession) {
         // Opened once, after the first sign-in that brought the teacher's record.
         QObject::connect(&controller, &MainController::afterSignInRequested, &window, [&, opened = false]() mutable {
             if (opened || (!signIn.teacherRecord() && !signIn.signedInOnline()))
                 return;
             opened = true;
-            try {
-                const QString problem = sessions.open(*commandLine.openSession, signIn.teacherRecord(), &window);
-                if (!problem.isEmpty()) {
-                    WriteLog(problem);
-                    dialogs->showMessage(ProgramInfo::kTitle, problem, Dialogs::Icon::Error);
-                }
-            } catch (const std::exception &error) {
-                errors.HandleAppError(QString::fromUtf8(error.what()));
-            }
+            openSessionShowingProblems(
+                [&] { return sessions.open(*commandLine.openSession, signIn.teacherRecord(), &window); });
         });
     }
+    TeacherRemoteKey teacherKey({receiver.Get(), settings,
+                                 [&window] {
+                                     return window.isActiveWindow() && window.isEnabled()
+                                            && !QApplication::activeModalWidget();
+                                 },
+                                 [&] { openSessionShowingProblems([&] { return sessionOpener.openSheet({}); }); }});
+    QObject::connect(&controller, &MainController::afterSignInRequested, &teacherKey, [&teacherKey] {
+        teacherKey.SignedIn();
+    });
+    const auto signOutWithKey = controller.shutdownHooks.signOut;
+    controller.shutdownHooks.signOut = [&teacherKey, signOutWithKey] {
+        teacherKey.SignedOut();
+        signOutWithKey();
+    };
     QObject::connect(&signIn, &SignInController::programMustEnd, &window, [&] {
         controller.setTerminating(true);
         window.close();

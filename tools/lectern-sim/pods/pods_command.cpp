@@ -25,7 +25,7 @@ struct Options
                             "LECTERN_RECEIVER=socket:<name>."_s,
                             u"name"_s, u"lectern-receiver"_s};
     QCommandLineOption pods{u"pods"_s, u"Number of pods in the class (default 40)."_s, u"n"_s, u"40"_s};
-    QCommandLineOption firstPod{u"first-pod"_s, u"Number of the first pod (default 1)."_s, u"n"_s, u"1"_s};
+    QCommandLineOption firstPod{u"first-pod"_s, u"Number of the first pod (default 1); pod 0 is the teacher's remote."_s, u"n"_s, u"1"_s};
     QCommandLineOption pace{u"pace"_s, u"Milliseconds between two reports; 0 sends a round at once (default 100)."_s,
                             u"ms"_s, u"100"_s};
     QCommandLineOption answers{u"answers"_s,
@@ -66,7 +66,7 @@ QString read(const QCommandLineParser &parser, const Options &o, PodSimulatorOpt
         int highest;
         int &target;
     } numbers[] = {{o.pods, 1, kMaxPod, options.pods},
-                   {o.firstPod, 1, kMaxPod, options.firstPod},
+                   {o.firstPod, 0, kMaxPod, options.firstPod},
                    {o.pace, 0, kMaxPaceMs, options.paceMs},
                    {o.retries, 0, kMaxRetries, options.maxRetries},
                    {o.duplicates, 0, kPercent, options.duplicatePercent}};
