@@ -288,7 +288,7 @@ QString presentationClassMenu(const PresentationScope &scope)
 
 std::optional<ChosenClass> choosePresentationClass(SelectionMenu &menu, const PresentationScope &scope)
 {
-    if (!menu.choose(presentationClassMenu(scope)))
+    if (!menu.choose(presentationClassMenu(scope), u"正在加载数据，请稍候..."_s))
         return std::nullopt;
     const std::optional<int> classId = chosenId(menu, kClassLevel);
     if (!classId)

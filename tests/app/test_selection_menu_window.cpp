@@ -5,6 +5,7 @@
 #include "app/selection_menu_state.h"
 #include "app/ui/big_menu_selection.h"
 #include "app/ui/big_menu_window.h"
+#include "app/ui/page_wait_window.h"
 #include "core/local_settings.h"
 #include "model/signed_in_teacher.h"
 #include "support/scripted_dialogs.h"
@@ -209,4 +210,63 @@ TEST_F(SelectionMenuWindowTest, TheProgramsMenuRunsModallyOverTheMainWindowAndAn
     QTimer::singleShot(0, &mainWindow, [&] { mainWindow.findChild<TfrmQ8CBigMenu *>()->leaveButton()->click(); });
     EXPECT_FALSE(menu.choose(definition));
     EXPECT_TRUE(menu.selectedValue(u"班级"_s).isEmpty());
+}
+
+namespace {
+
+// The menu's rows as the database gives them, noting what the teacher sees while they load.
+class RowsSeenLoading final : public SelectionMenuRows
+{
+public:
+    RowsSeenLoading(SelectionMenuRows &rows, const QWidget &mainWindow) : m_rows(rows), m_mainWindow(mainWindow) {}
+
+    QList<MenuRow> rows(const QString &statement, const QStringList &bindNames, const QVariantList &bindValues) override
+    {
+        waitShown.clear();
+        for (const PageWaitWindow *wait : m_mainWindow.findChildren<PageWaitWindow *>())
+            if (wait->isVisible())
+                waitShown.append(wait->text());
+        return m_rows.rows(statement, bindNames, bindValues);
+    }
+
+    QStringList waitShown;
+
+private:
+    SelectionMenuRows &m_rows;
+    const QWidget &m_mainWindow;
+};
+
+} // namespace
+
+TEST_F(SelectionMenuWindowTest, AWaitWindowAskedForShowsOnlyWhileTheFirstLevelLoads)
+{
+    QWidget mainWindow;
+    mainWindow.setGeometry(0, 0, 1024, 768);
+    mainWindow.show();
+    RowsSeenLoading rows(m_rows, mainWindow);
+    BigMenuSelection menu(rows, m_teacher, m_settings, m_dialogs, &mainWindow);
+    const QString definition = u"[Menu0]\nName=班级\nItemSqlText=classes\nEnded=1\n"_s;
+    QStringList waitWhileChoosing;
+    QTimer teacher; // picks the second class once the menu is on screen
+    QObject::connect(&teacher, &QTimer::timeout, &mainWindow, [&] {
+        auto *window = mainWindow.findChild<TfrmQ8CBigMenu *>();
+        if (!window || !window->isVisible())
+            return;
+        teacher.stop();
+        waitWhileChoosing.clear();
+        for (const PageWaitWindow *wait : mainWindow.findChildren<PageWaitWindow *>())
+            if (wait->isVisible())
+                waitWhileChoosing.append(wait->text());
+        window->choiceButtons()[1]->click();
+    });
+    const auto chooseSecond = [&] { teacher.start(0); };
+
+    chooseSecond();
+    EXPECT_TRUE(menu.choose(definition, u"正在加载数据，请稍候..."_s));
+    EXPECT_EQ(rows.waitShown, QStringList {u"正在加载数据，请稍候..."_s});
+    EXPECT_TRUE(waitWhileChoosing.isEmpty()) << "gone before the teacher chooses";
+
+    chooseSecond();
+    EXPECT_TRUE(menu.choose(definition));
+    EXPECT_TRUE(rows.waitShown.isEmpty()) << "no wait window unless asked for";
 }

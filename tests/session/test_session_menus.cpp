@@ -263,6 +263,7 @@ TEST(SessionMenusTest, APresentationRunAsksTheClassesForTheSheetOrForCourseAndGr
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->id, 15);
     EXPECT_EQ(chosen->name, u"九年级(4)班"_s);
+    EXPECT_EQ(menu.waitTexts, QStringList {u"正在加载数据，请稍候..."_s}) << "the classes load from the database";
     menu.confirm = false;
     EXPECT_FALSE(SessionMenus::choosePresentationClass(menu, {.sheetId = 42})) << "cancelled: no class";
 }

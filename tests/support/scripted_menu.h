@@ -9,9 +9,11 @@
 class ScriptedMenu final : public SelectionMenu
 {
 public:
-    bool choose(const QString &definition) override
+    using SelectionMenu::choose;
+    bool choose(const QString &definition, const QString &waitText) override
     {
         definitions.append(definition);
+        waitTexts.append(waitText);
         return confirm;
     }
     QString selectedValue(const QString &name) const override { return values.value(name); }
@@ -21,4 +23,5 @@ public:
     QHash<QString, QString> values;
     QHash<QString, QString> names;
     QStringList definitions;
+    QStringList waitTexts;
 };

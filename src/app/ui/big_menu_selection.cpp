@@ -3,11 +3,14 @@
 #include "app/selection_menu_layout.h"
 #include "app/ui/big_menu_background.h"
 #include "app/ui/big_menu_window.h"
+#include "app/ui/page_wait_window.h"
 #include "core/local_settings.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
+#include <memory>
 
 BigMenuSelection::BigMenuSelection(SelectionMenuRows &rows, const SignedInTeacher &teacher, LocalSettings &settings,
                                    Dialogs &dialogs, QWidget *mainWindow)
@@ -15,7 +18,7 @@ BigMenuSelection::BigMenuSelection(SelectionMenuRows &rows, const SignedInTeache
 {
 }
 
-bool BigMenuSelection::choose(const QString &definition)
+bool BigMenuSelection::choose(const QString &definition, const QString &waitText)
 {
     TfrmQ8CBigMenu window(m_state, m_dialogs, m_mainWindow);
     if (m_settings.main.showBkImages)
@@ -27,6 +30,13 @@ bool BigMenuSelection::choose(const QString &definition)
         over = screen->availableGeometry();
     if (over.isValid())
         window.setGeometry(SelectionMenuLayout::windowGeometry(over));
-    window.SetDefinition(definition);
+    {
+        std::unique_ptr<PageWaitWindow> wait;
+        if (!waitText.isEmpty()) {
+            wait = std::make_unique<PageWaitWindow>(m_mainWindow);
+            wait->showText(waitText);
+        }
+        window.SetDefinition(definition);
+    }
     return window.exec() == QDialog::Accepted;
 }

@@ -25,7 +25,8 @@ public:
     void setBackgroundFile(const QString &path) { m_backgroundFile = path; }
 
     // A failing query of the first level throws.
-    bool choose(const QString &definition) override;
+    using SelectionMenu::choose;
+    bool choose(const QString &definition, const QString &waitText) override;
     QString selectedValue(const QString &name) const override { return m_state.selectedValue(name); }
     QString selectedName(const QString &name) const override { return m_state.selectedName(name); }
 

@@ -1,7 +1,9 @@
 #include "app/ui/page_wait_window.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,7 +30,10 @@ void PageWaitWindow::showText(const QString &text)
     m_label->setText(text);
     adjustSize();
     QRect bounds = geometry();
-    bounds.moveCenter(m_owner->geometry().center());
+    if (m_owner)
+        bounds.moveCenter(m_owner->geometry().center());
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+        bounds.moveCenter(screen->availableGeometry().center());
     setGeometry(bounds);
     show();
     raise();

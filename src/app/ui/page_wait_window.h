@@ -4,8 +4,8 @@
 
 class QLabel;
 
-// A small frameless window with a line of text, centred over its owner while the program
-// works.
+// A small frameless window with a line of text, centred over its owner (or the screen) while
+// the program works.
 class PageWaitWindow final : public QWidget
 {
     Q_OBJECT
