@@ -451,6 +451,28 @@ void SessionController::EnterRollCall()
     emit countdownChanged();
 }
 
+QString SessionController::OpenPairing(PodPairing::Page page, int studentId)
+{
+    if (!m_services.pairing)
+        return {};
+    const QString background = m_services.pairing->OpenPairing(page, studentId, Class(), m_services.receiver);
+    // The pairing used the receiver on its own terms: take it back as it was.
+    m_reopenReceiver = true;
+    configureDevices();
+    if (m_view == SessionView::RollCall)
+        sendQuestionSetup();
+    emit changed();
+    return background;
+}
+
+QString SessionController::RepairPod(const TQ8CStudentInfo &student)
+{
+    const QString question = QString::number(student.PodNo) + u' ' + student.Name + u" 要重新配对吗？"_s;
+    if (!m_services.pairing || !m_services.dialogs.confirm(kTitle, question))
+        return {};
+    return OpenPairing(PodPairing::Page::Pairing, student.Id);
+}
+
 void SessionController::StartStandaloneRollCall()
 {
     m_runState = RunState::Stopped;

@@ -2,6 +2,7 @@
 
 #include "session/activity_running_flag.h"
 #include "session/answer_intake.h"
+#include "session/pod_pairing.h"
 #include "session/reading_queue.h"
 #include "session/roll_call.h"
 #include "session/session_state.h"
@@ -47,6 +48,7 @@ struct SessionServices
     TQ8UdpDev *network = nullptr;   // the terminal service, when the program has one
     QObject *mainWindow = nullptr;  // receives the start and stop messages
     SelectionMenu *menu = nullptr;  // the start question and the paper number are picked here
+    PodPairing *pairing = nullptr;  // the pairing settings, when the program has them
     bool online = false;            // for the log only: where the results go is ResultsStore's
 };
 
@@ -166,6 +168,15 @@ public:
     // What the acceptance rules see now.
     AcceptanceState Acceptance() const;
     SessionServices &Services() { return m_services; }
+
+    bool PairingAvailable() const { return m_services.pairing; }
+    // Opens the pairing settings over the session's class and receiver; afterwards the session
+    // takes the receiver back and configures the devices again. Answers the background
+    // picture chosen there, or nothing.
+    QString OpenPairing(PodPairing::Page page, int studentId);
+    // Asks whether the student's pod is to be paired again, and when so opens the pairing
+    // settings for the student. Answers the background picture chosen there, or nothing.
+    QString RepairPod(const TQ8CStudentInfo &student);
 
 signals:
     // State, question or counts changed: redraw.

@@ -48,7 +48,8 @@ SessionController &SessionTest::open(RunKind kind, TQ8ExamActivity *continued, b
                                     .activityRunning = m_running,
                                     .results = m_results,
                                     .uploads = m_uploads,
-                                    .receiver = m_receiver.get()};
+                                    .receiver = m_receiver.get(),
+                                    .pairing = m_pairing};
     m_session = std::make_unique<SessionController>(services, m_sheet, m_class, kind, continued, readOnly);
     m_controller = m_session.get();
     m_controller->TimerTick(); // the pending start: the start page

@@ -91,6 +91,7 @@ protected:
     ActivityRunningFlag m_running;
     RecordingResults m_results;
     ActivityUploads *m_uploads = nullptr; // the synchronisation of the sessions opened next
+    PodPairing *m_pairing = nullptr;      // the pairing settings of the sessions opened next
     FakeHidBackend *m_fake = nullptr;
     std::unique_ptr<TQ8UsbDev> m_receiver;
     TQ8ExamSheet m_sheet;

@@ -7,6 +7,7 @@
 #include "devices/terminal/udp_dev.h"
 #include "model/signed_in_teacher.h"
 #include "model/student_info_list.h"
+#include "session/pod_pairing.h"
 #include "session/ui/answer_chart_widget.h"
 #include "session/ui/answer_detail_panel.h"
 #include "session/ui/roll_call_view.h"
@@ -167,6 +168,60 @@ TEST_F(RunWindowTest, RollCallShowsWhoIsOnlineUntilItsStop)
     }
     EXPECT_FALSE(m_window->RollCallScreen()->isVisible());
     EXPECT_EQ(m_controller->View(), SessionView::StartPage);
+}
+
+// The pairing settings as a test stands them in: while open they hold the receiver's readings,
+// as the settings window does, and let them go when they close.
+class RecordingPairing final : public PodPairing
+{
+public:
+    QString OpenPairing(Page page, int studentId, TQ8C_Class &schoolClass, TQ8DevIntf *receiver) override
+    {
+        opened.append({page, studentId, schoolClass.Id});
+        const QObject settingsWindow;
+        receiver->install(&TQ8DevIntf::OnReadData, &settingsWindow, [](QObject *, const QString &, const QString &) {});
+        return {};
+    }
+
+    struct Opening
+    {
+        Page page;
+        int studentId;
+        int classId;
+        bool operator==(const Opening &) const = default;
+    };
+    QList<Opening> opened;
+};
+
+TEST_F(RunWindowTest, RollCallPairsAPodAgainAndTakesTheReceiverBackAfterwards)
+{
+    RecordingPairing pairing;
+    m_pairing = &pairing;
+    makeLesson({{QuestionType::Single, u"C"_s}}, 5);
+    open();
+    openWindow(QSize(1024, 768));
+    m_window->actCheckin->trigger();
+    RollCallView &rollCall = *m_window->RollCallScreen();
+    const TQ8CStudentInfo &third = student(3);
+    const QString question = u"3 "_s + third.Name + u" 要重新配对吗？"_s;
+
+    m_dialogs.confirmAnswer = false;
+    emit rollCall.studentClicked(&student(3));
+    EXPECT_EQ(m_dialogs.asked.value(m_dialogs.asked.size() - 1), question);
+    EXPECT_TRUE(pairing.opened.isEmpty()) << "the teacher said no";
+
+    m_dialogs.confirmAnswer = true;
+    emit rollCall.studentClicked(&student(3));
+    for (QPushButton *button : rollCall.findChildren<QPushButton *>())
+        if (button->text() == u"配对设置"_s && button->isVisible())
+            button->click();
+    using Page = PodPairing::Page;
+    EXPECT_EQ(pairing.opened, (QList<RecordingPairing::Opening> {{Page::Pairing, third.Id, m_class.Id},
+                                                                  {Page::Pairing, 0, m_class.Id}}));
+
+    press(2, u"A"_s);
+    settle();
+    EXPECT_EQ(rollCall.statusText(), u"连线人数: 1/5人"_s) << "presses reach the roll call again";
 }
 
 TEST_F(RunWindowTest, SeveralQuestionsShareTheScreenAndTheirDetail)

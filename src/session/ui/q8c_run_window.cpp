@@ -195,8 +195,13 @@ void TfrmQ8CRun::buildLayout()
     m_pages->insertWidget(QuestionPage, questionPage);
 
     m_rollCall = new RollCallView(m_pages);
-    m_rollCall->setPairingAvailable(false); // the pairing settings are the main window's
+    m_rollCall->setPairingAvailable(m_controller->PairingAvailable());
     connect(m_rollCall, &RollCallView::stopRequested, this, &TfrmQ8CRun::stop);
+    connect(m_rollCall, &RollCallView::podSettingsRequested, this, [this] {
+        showBackground(m_controller->OpenPairing(PodPairing::Page::Pairing, 0));
+    });
+    connect(m_rollCall, &RollCallView::studentClicked, this,
+            [this](const TQ8CStudentInfo *student) { showBackground(m_controller->RepairPod(*student)); });
     m_pages->insertWidget(RollCallPage, m_rollCall);
     root->addWidget(m_pages, 1);
 
@@ -353,6 +358,13 @@ void TfrmQ8CRun::refreshStartPage()
     m_startTextPanel->setVisible(overview); // hidden, its long text does not size the window
     m_welcome->setTexts(StartPageText::welcome(session.StartFacts()));
     m_welcome->setDeviceLines(deviceLine, session.DuplicateReceiverWarning());
+}
+
+void TfrmQ8CRun::showBackground(const QString &picture)
+{
+    if (!picture.isEmpty())
+        m_welcome->setBackground(
+            WelcomePictures::find(QCoreApplication::applicationDirPath() + u'/', picture).background);
 }
 
 void TfrmQ8CRun::refreshRollCall()

@@ -98,6 +98,8 @@ private:
     void refreshResults(const TQ8ExamQuestion &question);
     void refreshStartPage();
     void refreshRollCall();
+    // A background picture chosen in the pairing settings; nothing: unchanged.
+    void showBackground(const QString &picture);
     void refreshCountdown();
     void turnPage();
     void scaleFonts();

@@ -43,8 +43,7 @@ TfrmQ8CRunWelcome::TfrmQ8CRunWelcome(const Actions &actions, const WelcomePictur
     : QWidget(parent), m_actions(actions)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (!pictures.background.isEmpty())
-        m_background.load(pictures.background);
+    setBackground(pictures.background);
     setStyleSheet(u"QLabel { color: white; }"
                   "QWidget#welcomePanel { background: rgba(0, 0, 0, 110); border-radius: 18px; }"
                   "QPushButton { color: #0B3D6B; background: white; border: none; border-radius: 12px; }"
@@ -110,6 +109,12 @@ void TfrmQ8CRunWelcome::refreshButtons()
 {
     for (const auto &[button, action] : std::as_const(m_buttons))
         button->setEnabled(action && action->isEnabled() && (button != m_start || m_canStart));
+}
+
+void TfrmQ8CRunWelcome::setBackground(const QString &path)
+{
+    m_background = path.isEmpty() ? QPixmap() : QPixmap(path);
+    update();
 }
 
 void TfrmQ8CRunWelcome::setTexts(const WelcomeTexts &texts)

@@ -33,6 +33,8 @@ public:
     TfrmQ8CRunWelcome(const Actions &actions, const WelcomePictures &pictures, QWidget *parent = nullptr);
 
     void setTexts(const WelcomeTexts &texts);
+    // The picture behind the welcome screen; empty: none, the colours are drawn.
+    void setBackground(const QString &path);
     // The receiver's state and a warning of the intake, in small print at the foot.
     void setDeviceLines(const QString &device, const QString &warning);
 
