@@ -43,17 +43,22 @@ BeforeLogon::BeforeLogon(const ProxySelection &proxies, const SignInContext &con
 
 void BeforeLogon::operator()(TOracleSession &session) const
 {
-    const ProxySelection::MiddlewareChoice choice =
-        m_proxies.MiddlewareAddress(session.logonDatabase(), m_context.isapiServer);
-    session.setLogonDatabase(choice.address);
-    if (choice.usesProxy)
-        WriteLog(kProxyLogText.arg(withoutProxyPassword(choice.address)));
+    const QString address = proxiedAddress(session.logonDatabase());
+    session.setLogonDatabase(address);
     if (!m_keyboard.altHeld() || !m_keyboard.controlHeld() || !onWindowThread())
         return;
-    const std::optional<QString> answer = m_dialogs.askText(kTitle, kPrompt, choice.address);
+    const std::optional<QString> answer = m_dialogs.askText(kTitle, kPrompt, address);
     if (!answer)
         throw LogonCancelled();
-    session.setLogonDatabase(addressFromAnswer(*answer, choice.address));
+    session.setLogonDatabase(addressFromAnswer(*answer, address));
+}
+
+QString BeforeLogon::proxiedAddress(const QString &database) const
+{
+    const ProxySelection::MiddlewareChoice choice = m_proxies.MiddlewareAddress(database, m_context.isapiServer);
+    if (choice.usesProxy)
+        WriteLog(kProxyLogText.arg(withoutProxyPassword(choice.address)));
+    return choice.address;
 }
 
 QString BeforeLogon::addressFromAnswer(const QString &answer, const QString &current)

@@ -28,6 +28,9 @@ public:
     // Sets the session's logon database. Throws LogonCancelled when the teacher cancels the
     // address box, "输入无效" for an answer that is no address.
     void operator()(TOracleSession &session) const;
+    // The address a logon to database goes to: through the proxy where the proxy selection
+    // finds one. Sessions of background threads take it on the window thread, at sign-in.
+    QString proxiedAddress(const QString &database) const;
 
     // The address the box's answer leaves: the answer trimmed, or current.
     static QString addressFromAnswer(const QString &answer, const QString &current);

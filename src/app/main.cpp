@@ -169,7 +169,8 @@ int main(int argc, char **argv)
     ProxySelection proxies(BrowserProxyConfiguration::fromEnvironment(QProcessEnvironment::systemEnvironment()),
                            proxyLookupFetcher);
     ProxyPageSettings proxyPageSettings(proxies);
-    session->setBeforeLogon(BeforeLogon(proxies, signInContext, keyboard, *dialogs));
+    const BeforeLogon beforeLogon(proxies, signInContext, keyboard, *dialogs);
+    session->setBeforeLogon(beforeLogon);
     AppErrorHandler errors(*session, state, *dialogs, systemClock);
     SignInController signIn({*session, state, signInContext, teacher, serverClock, settings, *dialogs, errors, keyboard,
                              answerSaveHook, [&] { return dataFileFolders(paths, state); },
@@ -203,7 +204,9 @@ int main(int argc, char **argv)
     QObject::connect(&controller, &MainController::afterSignInRequested, &sync, [&] {
         clientLog.setCreator(int(teacher.userId));
         if (TQ8User *record = signIn.teacherRecord())
-            sync.SignedIn(*record, {signInContext.loginName, signInContext.password, signInContext.logonDatabase},
+            sync.SignedIn(*record,
+                          {signInContext.loginName, signInContext.password,
+                           beforeLogon.proxiedAddress(signInContext.logonDatabase)},
                           dataFileFolders(paths, state), state.ClassMode);
     });
     QObject::connect(&signIn, &SignInController::broadcastMessageArrived, &controller,

@@ -45,6 +45,14 @@ TEST_F(BeforeLogonTest, TheProxyChosenReplacesTheAddressAndIsLogged)
     EXPECT_FALSE(logged(u"secret"_s));
 }
 
+TEST_F(BeforeLogonTest, ABackgroundSessionsAddressGoesThroughTheSameProxy)
+{
+    EXPECT_EQ(m_beforeLogon.proxiedAddress(kAddress), kAddress);
+    m_context.isapiServer = u"http://web.school/entry"_s;
+    EXPECT_EQ(m_beforeLogon.proxiedAddress(kAddress), u"http://web.school/entry?proxy=10.0.0.1:8080"_s);
+    EXPECT_TRUE(logged(u"准备使用代理服务器登录，地址：http://web.school/entry?proxy=10.0.0.1:8080"_s));
+}
+
 TEST_F(BeforeLogonTest, TheAddressBoxAnswers)
 {
     struct Case
