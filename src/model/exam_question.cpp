@@ -12,6 +12,7 @@
 #include "model/question_render.h"
 #include "model/save_snapshot.h"
 #include "model/signed_in_teacher.h"
+#include "model/student_record_container.h"
 #include "storage/ora_db_ini_file.h"
 
 #include <QBuffer>
@@ -31,14 +32,6 @@ const QString kSheetSaveStatement = u"questions.save"_s;
 const QString kSheetAfterSaveStatement = u"questions.after_save"_s;
 const QString kLibrarySaveStatement = u"library.save"_s;
 const QString kLibraryAfterSaveStatement = u"library.after_save"_s;
-
-TOraDBIniFile &requireDatabase(IniFile &ini)
-{
-    auto *db = dynamic_cast<TOraDBIniFile *>(&ini);
-    if (!db)
-        throw LecternError(u"TOraDBIniFile is Required."_s);
-    return *db;
-}
 
 // BLOB columns arrive as bytes of GBK text; a missing column keeps the value.
 QString readBlobText(TOraDBIniFile &db, const QString &key, const QString &current)
@@ -135,16 +128,16 @@ void TQ8ExamQuestion::Assign(const TQ8ExamQuestion *source)
 
 void TQ8ExamQuestion::LoadFromIni(IniFile &ini, const QString &section)
 {
-    const bool fromDatabase = dynamic_cast<TOraDBIniFile *>(&ini) != nullptr;
-    if (!fromDatabase && ini.ReadString(section, u"Ver"_s, {}) != kVerifyTag)
+    TOraDBIniFile *db = StudentRecordContainer::database(ini);
+    if (!db && ini.ReadString(section, u"Ver"_s, {}) != kVerifyTag)
         throw LecternError(u"Failed to load Q8 Question: Verify error"_s);
-    load(ini, section, fromDatabase);
+    load(ini, section, db);
 }
 
-void TQ8ExamQuestion::load(IniFile &ini, const QString &section, bool fromDatabase)
+void TQ8ExamQuestion::load(IniFile &ini, const QString &section, TOraDBIniFile *db)
 {
     const int version = FileFormatVersion::current();
-    auto *db = dynamic_cast<TOraDBIniFile *>(&ini);
+    const bool fromDatabase = db != nullptr;
     const auto blob = [&](const QString &key, const QString &current) {
         return fromDatabase ? readBlobText(*db, key, current) : QuestionIniText::read(ini, section, key, current);
     };
@@ -201,7 +194,7 @@ void TQ8ExamQuestion::load(IniFile &ini, const QString &section, bool fromDataba
 
 void TQ8ExamQuestion::SaveToIni(IniFile &ini, const QString &section)
 {
-    if (dynamic_cast<TOraDBIniFile *>(&ini)) {
+    if (StudentRecordContainer::database(ini)) {
         SaveToDatabase(ini, section);
         return;
     }
@@ -248,7 +241,7 @@ void TQ8ExamQuestion::SaveToIni(IniFile &ini, const QString &section)
 
 void TQ8ExamQuestion::SaveToDatabase(IniFile &ini, const QString &)
 {
-    TOraDBIniFile &db = requireDatabase(ini);
+    TOraDBIniFile &db = StudentRecordContainer::requireDatabase(ini);
     if (!Modified)
         return;
     NormalizeForSave();

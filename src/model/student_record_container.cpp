@@ -12,9 +12,16 @@ QString itemSection(const QString &listSection, int index)
     return listSection + u"Item"_s + QString::number(index);
 }
 
+QString itemSection(const IniFile &ini, const QString &listSection, int index)
+{
+    return ini.NamesMatter() ? itemSection(listSection, index) : listSection;
+}
+
 TOraDBIniFile *database(IniFile &ini)
 {
-    return dynamic_cast<TOraDBIniFile *>(&ini);
+    // Asked for every record: the binary container, which keeps values by their order
+    // alone, answers without a type check.
+    return ini.NamesMatter() ? dynamic_cast<TOraDBIniFile *>(&ini) : nullptr;
 }
 
 TOraDBIniFile &requireDatabase(IniFile &ini)

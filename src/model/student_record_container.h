@@ -11,6 +11,9 @@ namespace StudentRecordContainer {
 // The key of list counts and the section of a list's item i.
 inline const QString kItemCountKey = QStringLiteral("ItemCount");
 QString itemSection(const QString &listSection, int index);
+// The same, or the list's section in a container that keeps values by their order alone:
+// it is spared forming a name per item.
+QString itemSection(const IniFile &ini, const QString &listSection, int index);
 
 // The database container, or nothing for an ini container.
 TOraDBIniFile *database(IniFile &ini);
@@ -30,7 +33,7 @@ void loadList(IniFile &ini, const QString &section, AddItem addItem)
     }
     const int count = ini.ReadInteger(section, kItemCountKey, 0);
     for (int i = 0; i < count; ++i)
-        addItem()->LoadFromIni(ini, ini.NamesMatter() ? itemSection(section, i) : section);
+        addItem()->LoadFromIni(ini, itemSection(ini, section, i));
 }
 
 // The count (ini containers only) and then every item; item(i) answers item i.
@@ -40,7 +43,7 @@ void saveList(IniFile &ini, const QString &section, int count, Item item)
     if (!database(ini))
         ini.WriteInteger(section, kItemCountKey, count);
     for (int i = 0; i < count; ++i)
-        item(i)->SaveToIni(ini, ini.NamesMatter() ? itemSection(section, i) : section);
+        item(i)->SaveToIni(ini, itemSection(ini, section, i));
 }
 
 } // namespace StudentRecordContainer
