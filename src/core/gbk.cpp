@@ -27,6 +27,19 @@ bool allAscii(QByteArrayView bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
+// A text of one ASCII character (a student's choice in an answer) is the most frequent text
+// read back: all such texts share one copy each instead of an allocation apiece.
+QString sharedSingleCharacter(char character)
+{
+    static const std::array<QString, 0x80> texts = [] {
+        std::array<QString, 0x80> texts;
+        for (size_t c = 0; c < texts.size(); ++c)
+            texts[c] = QString(QLatin1Char(char(c)));
+        return texts;
+    }();
+    return texts[size_t(character)];
+}
+
 // GBK is stateless and maps its codes and the characters they stand for one to one, so two
 // tables turn texts at memory speed. They are filled once from the C library's converter,
 // which would otherwise cost a call and a UTF-8 detour for every text. A code the converter
@@ -173,6 +186,8 @@ QByteArray encode(const QString &text)
 
 QString decode(QByteArrayView bytes)
 {
+    if (bytes.size() == 1 && uchar(bytes[0]) < 0x80)
+        return sharedSingleCharacter(bytes[0]);
     if (allAscii(bytes))
         return QString::fromLatin1(bytes);
     const CodeTables &tables = CodeTables::instance();
