@@ -33,8 +33,9 @@ void TQ8ExamQuestionList::LoadFromIni(IniFile &ini, const QString &section)
             Add()->LoadFromIni(ini, section);
     } else {
         const int count = ini.ReadInteger(section, kItemCountKey, 0);
+        StudentRecordContainer::ItemSections sections(ini, section);
         for (int i = 0; i < count; ++i)
-            addToBeLoaded(ini)->LoadFromIni(ini, StudentRecordContainer::itemSection(ini, section, i));
+            addToBeLoaded(ini)->LoadFromIni(ini, sections[i]);
         const auto deleted = std::stable_partition(m_items.begin(), m_items.end(), [](const auto &question) {
             return question->DataLevel != DataLevel::Deleted;
         });
@@ -55,10 +56,11 @@ void TQ8ExamQuestionList::SaveToIni(IniFile &ini, const QString &section)
         return;
     }
     ini.WriteInteger(section, kItemCountKey, int(m_items.size() + m_deleted.size()));
+    StudentRecordContainer::ItemSections sections(ini, section);
     int i = 0;
     for (const auto *list : {&m_items, &m_deleted}) {
         for (const auto &question : *list)
-            question->SaveToIni(ini, StudentRecordContainer::itemSection(ini, section, i++));
+            question->SaveToIni(ini, sections[i++]);
     }
 }
 

@@ -12,11 +12,6 @@ QString itemSection(const QString &listSection, int index)
     return listSection + u"Item"_s + QString::number(index);
 }
 
-QString itemSection(const IniFile &ini, const QString &listSection, int index)
-{
-    return ini.NamesMatter() ? itemSection(listSection, index) : listSection;
-}
-
 TOraDBIniFile *database(IniFile &ini)
 {
     // Asked for every record: the binary container, which keeps values by their order
