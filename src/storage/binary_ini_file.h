@@ -94,6 +94,7 @@ private:
     void writeLength(qint64 length);
     // False when a stream of known size holds fewer than count bytes past its position.
     bool holds(qint64 count) const;
+    bool streamHolds(qint64 count) const;
 
     std::unique_ptr<QFileDevice> m_ownedFile;
     QIODevice *m_stream = nullptr; // none on bytes in memory
