@@ -176,7 +176,7 @@ void TBinaryIniFile::writeFrom(const char *data, qint64 count)
 }
 
 template <typename T>
-T TBinaryIniFile::readLittleEndian()
+Q_ALWAYS_INLINE T TBinaryIniFile::readLittleEndian()
 {
     // Numbers in memory are the bulk of a file: read in place.
     if (m_bytes && qsizetype(sizeof(T)) <= m_end - m_position) {
@@ -190,7 +190,7 @@ T TBinaryIniFile::readLittleEndian()
 }
 
 template <typename T>
-void TBinaryIniFile::writeLittleEndian(T value)
+Q_ALWAYS_INLINE void TBinaryIniFile::writeLittleEndian(T value)
 {
     if (m_bytes && m_position + qsizetype(sizeof(T)) <= m_bytes->size()) {
         qToLittleEndian(value, m_bytes->data() + m_position);
