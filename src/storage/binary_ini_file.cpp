@@ -91,8 +91,8 @@ TBinaryIniFile::~TBinaryIniFile()
         m_bytes->truncate(m_end);
 }
 
-// The private helpers below are inline: values pass through them by the hundred thousand,
-// and a library built position-independent calls other functions through their symbols.
+// A library built position-independent calls its other functions through their symbols:
+// the helpers below are inline so that a value costs no call of its own.
 
 inline bool TBinaryIniFile::holds(qint64 count) const
 {
