@@ -3,98 +3,16 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <array>
+#include <cstring>
 
 namespace {
 
-// One converter per direction and thread: iconv descriptors carry state and are not
-// thread-safe, and opening one costs more than converting a short text.
-class Converter
-{
-public:
-    Converter(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
-    ~Converter()
-    {
-        if (m_cd != iconv_t(-1))
-            iconv_close(m_cd);
-    }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
-
-    using SequenceLength = qsizetype (*)(uchar leadByte);
-
-    // Converts input; an unconvertible input sequence becomes `replacement`.
-    QByteArray convert(QByteArrayView input, SequenceLength badSequenceLength,
-                       const QByteArray &replacement) const
-    {
-        QByteArray output;
-        if (m_cd == iconv_t(-1) || input.isEmpty())
-            return output;
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        output.resize(input.size() * 2 + 16);
-        char *in = const_cast<char *>(input.constData());
-        size_t inLeft = size_t(input.size());
-        char *out = output.data();
-        size_t outLeft = size_t(output.size());
-        while (inLeft > 0) {
-            if (iconv(m_cd, &in, &inLeft, &out, &outLeft) != size_t(-1))
-                break;
-            if (errno == E2BIG) {
-                const qsizetype used = out - output.data();
-                output.resize(output.size() * 2);
-                out = output.data() + used;
-                outLeft = size_t(output.size() - used);
-                continue;
-            }
-            // EILSEQ or EINVAL (a cut sequence at the end): skip it and mark the spot.
-            const size_t skip = std::min(size_t(badSequenceLength(uchar(*in))), inLeft);
-            in += skip;
-            inLeft -= skip;
-            if (outLeft < size_t(replacement.size())) {
-                const qsizetype used = out - output.data();
-                output.resize(output.size() * 2 + replacement.size());
-                out = output.data() + used;
-                outLeft = size_t(output.size() - used);
-            }
-            for (char c : replacement) {
-                *out++ = c;
-                --outLeft;
-            }
-        }
-        output.resize(out - output.data());
-        return output;
-    }
-
-private:
-    iconv_t m_cd;
-};
-
-const Converter &encoder()
-{
-    thread_local const Converter converter("CP936", "UTF-8");
-    return converter;
-}
-
-const Converter &decoder()
-{
-    thread_local const Converter converter("UTF-8", "CP936");
-    return converter;
-}
+constexpr char kReplacement = '?';
 
 bool isLeadByte(uchar byte)
 {
     return byte >= 0x81 && byte <= 0xFE;
-}
-
-qsizetype utf8SequenceLength(uchar leadByte)
-{
-    if (leadByte >= 0xF0)
-        return 4;
-    if (leadByte >= 0xE0)
-        return 3;
-    if (leadByte >= 0xC0)
-        return 2;
-    return 1;
 }
 
 qsizetype gbkSequenceLength(uchar leadByte)
@@ -103,11 +21,135 @@ qsizetype gbkSequenceLength(uchar leadByte)
 }
 
 // ASCII is the same byte in GBK: most stored texts (names, numbers, answers) need no
-// converter at all.
+// table at all.
 bool allAscii(QByteArrayView bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
+
+// A text of one ASCII character (a student's choice in an answer) is the most frequent text
+// read back: all such texts share one copy each instead of an allocation apiece.
+QString sharedSingleCharacter(char character)
+{
+    static const std::array<QString, 0x80> texts = [] {
+        std::array<QString, 0x80> texts;
+        for (size_t c = 0; c < texts.size(); ++c)
+            texts[c] = QString(QLatin1Char(char(c)));
+        return texts;
+    }();
+    return texts[size_t(character)];
+}
+
+// GBK is stateless and maps its codes and the characters they stand for one to one, so two
+// tables turn texts at memory speed. They are filled once from the C library's converter,
+// which would otherwise cost a call and a UTF-8 detour for every text. A code the converter
+// refuses stays 0 and becomes '?' (the one byte that reads as NUL is ASCII and never looked up).
+class CodeTables
+{
+public:
+    static const CodeTables &instance()
+    {
+        static const CodeTables tables;
+        return tables;
+    }
+
+    // The character of a byte 0x80-0xFF that is no lead byte.
+    char16_t single(uchar byte) const { return m_decoded[byte]; }
+    char16_t pair(uchar lead, uchar trail) const { return m_decoded[256 + (lead - 0x81) * 256 + trail]; }
+    // The GBK bytes of a non-ASCII character of the Basic Multilingual Plane: one byte
+    // below 0x100 (0x80 holds the euro sign), else lead << 8 | trail; 0 for surrogates.
+    quint16 encoded(char16_t character) const { return m_encoded[character]; }
+
+private:
+    CodeTables()
+    {
+        // Characters as 32-bit units: the C library converts GBK to them in one step.
+        const iconv_t decoder = iconv_open("WCHAR_T", "CP936");
+        if (decoder == iconv_t(-1))
+            return;
+        for (uint byte = 0x80; byte <= 0xFF; ++byte) {
+            const char single = char(byte);
+            if (!isLeadByte(uchar(byte)))
+                m_decoded[byte] = decodeOne(decoder, QByteArrayView(&single, 1));
+        }
+        for (uint lead = 0x81; lead <= 0xFE; ++lead)
+            decodeRow(decoder, uchar(lead));
+        iconv_close(decoder);
+
+        for (uint code = 0x80; code < 0x100; ++code) {
+            if (const char16_t character = m_decoded[code])
+                m_encoded[character] = quint16(code);
+        }
+        for (uint lead = 0x81; lead <= 0xFE; ++lead) {
+            for (uint trail = 0; trail <= 0xFF; ++trail) {
+                if (const char16_t character = pair(uchar(lead), uchar(trail)))
+                    m_encoded[character] = quint16(lead << 8 | trail);
+            }
+        }
+    }
+
+    // A character of the plane, or 0.
+    static char16_t character(const char *unit)
+    {
+        char32_t character;
+        std::memcpy(&character, unit, sizeof character);
+        return character <= 0xFFFF ? char16_t(character) : 0;
+    }
+
+    static char16_t decodeOne(iconv_t cd, QByteArrayView bytes)
+    {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char *in = const_cast<char *>(bytes.data());
+        size_t inLeft = size_t(bytes.size());
+        char output[2 * sizeof(char32_t)];
+        char *out = output;
+        size_t outLeft = sizeof output;
+        if (iconv(cd, &in, &inLeft, &out, &outLeft) == size_t(-1) || inLeft != 0 || out != output + sizeof(char32_t))
+            return 0;
+        return character(output);
+    }
+
+    // The codes of one lead byte in one pass: the converter stops at each code it refuses,
+    // which is skipped. Each code it takes must be one character, or the row is converted
+    // code by code. A second byte lies in 0x40-0x7E or 0x80-0xFE; others make no code.
+    void decodeRow(iconv_t cd, uchar lead)
+    {
+        QByteArray input;
+        for (uint trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail != 0x7F)
+                input.append(char(lead)).append(char(trail));
+        }
+        const auto trailAt = [&input](qsizetype code) { return uchar(input[2 * code + 1]); };
+        char16_t *row = &m_decoded[256 + (lead - 0x81) * 256];
+        const qsizetype codes = input.size() / 2;
+        QByteArray output(codes * qsizetype(sizeof(char32_t)), Qt::Uninitialized);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char *in = input.data();
+        size_t inLeft = size_t(input.size());
+        while (inLeft > 0) {
+            const qsizetype first = (in - input.constData()) / 2;
+            char *out = output.data();
+            size_t outLeft = size_t(output.size());
+            const bool stopped = iconv(cd, &in, &inLeft, &out, &outLeft) == size_t(-1);
+            const qsizetype taken = (in - input.constData()) / 2 - first;
+            if ((in - input.constData()) % 2 != 0 || out - output.constData() != taken * qsizetype(sizeof(char32_t))) {
+                for (qsizetype code = 0; code < codes; ++code)
+                    row[trailAt(code)] = decodeOne(cd, QByteArrayView(input).sliced(2 * code, 2));
+                return;
+            }
+            for (qsizetype i = 0; i < taken; ++i)
+                row[trailAt(first + i)] = character(output.constData() + i * qsizetype(sizeof(char32_t)));
+            if (stopped) {
+                in += std::min(inLeft, size_t(2));
+                inLeft -= std::min(inLeft, size_t(2));
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+    }
+
+    std::array<char16_t, 256 + 126 * 256> m_decoded {};
+    std::array<quint16, 0x10000> m_encoded {};
+};
 
 } // namespace
 
@@ -122,14 +164,50 @@ QByteArray encode(const QString &text)
 {
     if (isAscii(text))
         return text.toLatin1();
-    return encoder().convert(text.toUtf8(), utf8SequenceLength, QByteArrayLiteral("?"));
+    const CodeTables &tables = CodeTables::instance();
+    QByteArray bytes(2 * text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    for (auto c = text.begin(); c != text.end(); ++c) {
+        if (c->unicode() < 0x80) {
+            *out++ = char(c->unicode());
+            continue;
+        }
+        // A character beyond the plane (a surrogate pair) has no GBK code: one '?' for it.
+        if (c->isHighSurrogate() && c + 1 != text.end() && (c + 1)->isLowSurrogate())
+            ++c;
+        const quint16 code = tables.encoded(c->unicode());
+        if (code > 0xFF)
+            *out++ = char(code >> 8);
+        *out++ = code ? char(code) : kReplacement;
+    }
+    bytes.truncate(out - bytes.data());
+    return bytes;
 }
 
 QString decode(QByteArrayView bytes)
 {
+    if (bytes.size() == 1 && uchar(bytes[0]) < 0x80)
+        return sharedSingleCharacter(bytes[0]);
     if (allAscii(bytes))
         return QString::fromLatin1(bytes);
-    return QString::fromUtf8(decoder().convert(bytes, gbkSequenceLength, QByteArrayLiteral("?")));
+    const CodeTables &tables = CodeTables::instance();
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar byte = uchar(bytes[i++]);
+        if (byte < 0x80) {
+            *out++ = QLatin1Char(char(byte));
+            continue;
+        }
+        // A lead byte takes the next byte with it, whatever that is; one cut off at the end
+        // stands alone.
+        const char16_t character = !isLeadByte(byte)     ? tables.single(byte)
+                                   : i < bytes.size() ? tables.pair(byte, uchar(bytes[i++]))
+                                                      : 0;
+        *out++ = QChar(character ? character : char16_t(kReplacement));
+    }
+    text.truncate(out - text.constData());
+    return text;
 }
 
 int byteLength(const QString &text)

@@ -12,6 +12,32 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The keys of an answer's values, made once: a data file holds answers by the ten thousand.
+namespace Key {
+
+const QString Id = u"Id"_s;
+const QString QuestionId = u"QuestionId"_s;
+const QString StudentId = u"StudentId"_s;
+const QString Answer = u"Answer"_s;
+const QString FirstAnsTime = u"FirstAnsTime"_s;
+const QString LastAnsTime = u"LastAnsTime"_s;
+const QString AnsCount = u"AnsCount"_s;
+const QString IsRight = u"IsRight"_s;
+const QString Score = u"Score"_s;
+const QString Memo = u"Memo"_s;
+const QString Orgid = u"Orgid"_s;
+const QString CreateDate = u"CreateDate"_s;
+const QString ActiveTestId = u"ActiveTestId"_s;
+const QString Creator = u"Creator"_s;
+const QString DataLevel = u"DataLevel"_s;
+const QString UDataModified = u"UDataModified"_s;
+
+} // namespace Key
+
+} // namespace
+
 TQ8ExamAnswer::TQ8ExamAnswer(const SignedInTeacher *teacher, const AnswerSaveHook *saveHook)
     : m_teacher(teacher), m_saveHook(saveHook)
 {
@@ -68,22 +94,22 @@ void TQ8ExamAnswer::Assign(const TQ8ExamAnswer *source)
 
 void TQ8ExamAnswer::LoadFromIni(IniFile &ini, const QString &section)
 {
-    Id = ini.ReadInteger(section, u"Id"_s, 0);
-    QuestionId = ini.ReadInteger(section, u"QuestionId"_s, 0);
-    StudentId = ini.ReadInteger(section, u"StudentId"_s, 0);
-    Answer = ini.ReadString(section, u"Answer"_s, {});
-    FirstAnsTime = ini.ReadDateTime(section, u"FirstAnsTime"_s, {});
-    LastAnsTime = ini.ReadDateTime(section, u"LastAnsTime"_s, {});
-    AnsCount = ini.ReadInteger(section, u"AnsCount"_s, 0);
-    IsRight = ini.ReadBool(section, u"IsRight"_s, false);
-    Score = ini.ReadFloat(section, u"Score"_s, 0);
-    Memo = ini.ReadString(section, u"Memo"_s, {});
-    Orgid = ini.ReadInteger(section, u"Orgid"_s, 0);
-    CreateDate = ini.ReadDateTime(section, u"CreateDate"_s, {});
-    ActiveTestId = ini.ReadInteger(section, u"ActiveTestId"_s, 0);
-    Creator = ini.ReadInteger(section, u"Creator"_s, 0);
-    DataLevel = quint8(ini.ReadInteger(section, u"DataLevel"_s, 0));
-    UDataModified = ini.ReadBool(section, u"UDataModified"_s, false);
+    Id = ini.ReadInteger(section, Key::Id, 0);
+    QuestionId = ini.ReadInteger(section, Key::QuestionId, 0);
+    StudentId = ini.ReadInteger(section, Key::StudentId, 0);
+    Answer = ini.ReadString(section, Key::Answer, {});
+    FirstAnsTime = ini.ReadDateTime(section, Key::FirstAnsTime, {});
+    LastAnsTime = ini.ReadDateTime(section, Key::LastAnsTime, {});
+    AnsCount = ini.ReadInteger(section, Key::AnsCount, 0);
+    IsRight = ini.ReadBool(section, Key::IsRight, false);
+    Score = ini.ReadFloat(section, Key::Score, 0);
+    Memo = ini.ReadString(section, Key::Memo, {});
+    Orgid = ini.ReadInteger(section, Key::Orgid, 0);
+    CreateDate = ini.ReadDateTime(section, Key::CreateDate, {});
+    ActiveTestId = ini.ReadInteger(section, Key::ActiveTestId, 0);
+    Creator = ini.ReadInteger(section, Key::Creator, 0);
+    DataLevel = quint8(ini.ReadInteger(section, Key::DataLevel, 0));
+    UDataModified = ini.ReadBool(section, Key::UDataModified, false);
     Modified = false;
 }
 
@@ -93,22 +119,22 @@ void TQ8ExamAnswer::SaveToIni(IniFile &ini, const QString &section)
         SaveToDatabase(ini, section);
         return;
     }
-    ini.WriteInteger(section, u"Id"_s, Id);
-    ini.WriteInteger(section, u"QuestionId"_s, QuestionId);
-    ini.WriteInteger(section, u"StudentId"_s, StudentId);
-    ini.WriteString(section, u"Answer"_s, Answer);
-    ini.WriteDateTime(section, u"FirstAnsTime"_s, FirstAnsTime);
-    ini.WriteDateTime(section, u"LastAnsTime"_s, LastAnsTime);
-    ini.WriteInteger(section, u"AnsCount"_s, AnsCount);
-    ini.WriteBool(section, u"IsRight"_s, IsRight);
-    ini.WriteFloat(section, u"Score"_s, Score);
-    ini.WriteString(section, u"Memo"_s, Memo);
-    ini.WriteInteger(section, u"Orgid"_s, Orgid);
-    ini.WriteDateTime(section, u"CreateDate"_s, CreateDate);
-    ini.WriteInteger(section, u"ActiveTestId"_s, ActiveTestId);
-    ini.WriteInteger(section, u"Creator"_s, Creator);
-    ini.WriteInteger(section, u"DataLevel"_s, DataLevel);
-    ini.WriteBool(section, u"UDataModified"_s, UDataModified);
+    ini.WriteInteger(section, Key::Id, Id);
+    ini.WriteInteger(section, Key::QuestionId, QuestionId);
+    ini.WriteInteger(section, Key::StudentId, StudentId);
+    ini.WriteString(section, Key::Answer, Answer);
+    ini.WriteDateTime(section, Key::FirstAnsTime, FirstAnsTime);
+    ini.WriteDateTime(section, Key::LastAnsTime, LastAnsTime);
+    ini.WriteInteger(section, Key::AnsCount, AnsCount);
+    ini.WriteBool(section, Key::IsRight, IsRight);
+    ini.WriteFloat(section, Key::Score, Score);
+    ini.WriteString(section, Key::Memo, Memo);
+    ini.WriteInteger(section, Key::Orgid, Orgid);
+    ini.WriteDateTime(section, Key::CreateDate, CreateDate);
+    ini.WriteInteger(section, Key::ActiveTestId, ActiveTestId);
+    ini.WriteInteger(section, Key::Creator, Creator);
+    ini.WriteInteger(section, Key::DataLevel, DataLevel);
+    ini.WriteBool(section, Key::UDataModified, UDataModified);
 }
 
 void TQ8ExamAnswer::SaveToDatabase(IniFile &ini, const QString &)

@@ -12,6 +12,7 @@
 #include "model/question_render.h"
 #include "model/save_snapshot.h"
 #include "model/signed_in_teacher.h"
+#include "model/student_record_container.h"
 #include "storage/ora_db_ini_file.h"
 
 #include <QBuffer>
@@ -20,6 +21,50 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// The keys of a question's values, made once: a data file holds questions by the thousand.
+namespace Key {
+
+const QString Ver = u"Ver"_s;
+const QString Id = u"Id"_s;
+const QString ExamSheetId = u"ExamSheetId"_s;
+const QString QuestionType = u"QuestionType"_s;
+const QString Content = u"Content"_s;
+const QString CourseName = u"CourseName"_s;
+const QString Score = u"Score"_s;
+const QString CandidateA = u"CandidateA"_s;
+const QString CandidateB = u"CandidateB"_s;
+const QString CandidateC = u"CandidateC"_s;
+const QString CandidateD = u"CandidateD"_s;
+const QString CandidateE = u"CandidateE"_s;
+const QString CandidateF = u"CandidateF"_s;
+const QString Bak_Answer_Num = u"Bak_Answer_Num"_s;
+const QString Answer = u"Answer"_s;
+const QString AnswerContent = u"AnswerContent"_s;
+const QString AnswerAna = u"AnswerAna"_s;
+const QString TimeLimit = u"TimeLimit"_s;
+const QString Memo = u"Memo"_s;
+const QString QueslibSrcId = u"QueslibSrcId"_s;
+const QString Orgid = u"Orgid"_s;
+const QString CreateDate = u"CreateDate"_s;
+const QString Selected = u"Selected"_s;
+const QString Creator = u"Creator"_s;
+const QString DataLevel = u"DataLevel"_s;
+const QString Qno = u"Qno"_s;
+const QString Title = u"Title"_s;
+const QString KeyWord = u"KeyWord"_s;
+const QString Tags = u"Tags"_s;
+const QString DifficultLevel = u"DifficultLevel"_s;
+const QString IsMain = u"IsMain"_s;
+const QString PID = u"PID"_s;
+const QString GroupID = u"GroupID"_s;
+const QString GroupName = u"GroupName"_s;
+const QString MediaFile = u"MediaFile"_s;
+const QString QuesCategoryid = u"QuesCategoryid"_s;
+const QString ShareMode = u"ShareMode"_s;
+const QString LibTypeID = u"LibTypeID"_s;
+
+} // namespace Key
 
 // The first offline file versions that carry each group of keys.
 constexpr int kVersionWithOptionCount = 15;
@@ -31,14 +76,6 @@ const QString kSheetSaveStatement = u"questions.save"_s;
 const QString kSheetAfterSaveStatement = u"questions.after_save"_s;
 const QString kLibrarySaveStatement = u"library.save"_s;
 const QString kLibraryAfterSaveStatement = u"library.after_save"_s;
-
-TOraDBIniFile &requireDatabase(IniFile &ini)
-{
-    auto *db = dynamic_cast<TOraDBIniFile *>(&ini);
-    if (!db)
-        throw LecternError(u"TOraDBIniFile is Required."_s);
-    return *db;
-}
 
 // BLOB columns arrive as bytes of GBK text; a missing column keeps the value.
 QString readBlobText(TOraDBIniFile &db, const QString &key, const QString &current)
@@ -135,120 +172,120 @@ void TQ8ExamQuestion::Assign(const TQ8ExamQuestion *source)
 
 void TQ8ExamQuestion::LoadFromIni(IniFile &ini, const QString &section)
 {
-    const bool fromDatabase = dynamic_cast<TOraDBIniFile *>(&ini) != nullptr;
-    if (!fromDatabase && ini.ReadString(section, u"Ver"_s, {}) != kVerifyTag)
+    TOraDBIniFile *db = StudentRecordContainer::database(ini);
+    if (!db && ini.ReadString(section, Key::Ver, {}) != kVerifyTag)
         throw LecternError(u"Failed to load Q8 Question: Verify error"_s);
-    load(ini, section, fromDatabase);
+    load(ini, section, db);
 }
 
-void TQ8ExamQuestion::load(IniFile &ini, const QString &section, bool fromDatabase)
+void TQ8ExamQuestion::load(IniFile &ini, const QString &section, TOraDBIniFile *db)
 {
     const int version = FileFormatVersion::current();
-    auto *db = dynamic_cast<TOraDBIniFile *>(&ini);
+    const bool fromDatabase = db != nullptr;
     const auto blob = [&](const QString &key, const QString &current) {
         return fromDatabase ? readBlobText(*db, key, current) : QuestionIniText::read(ini, section, key, current);
     };
     const auto text = [&](const QString &key, const QString &current) {
         return QuestionIniText::read(ini, section, key, current);
     };
-    Id = ini.ReadInteger(section, u"Id"_s, Id);
-    ExamSheetId = ini.ReadInteger(section, u"ExamSheetId"_s, ExamSheetId);
-    QuestionType = quint8(ini.ReadInteger(section, u"QuestionType"_s, QuestionType));
-    Content = blob(u"Content"_s, Content);
-    CourseName = ini.ReadString(section, u"CourseName"_s, CourseName);
-    Score = ini.ReadFloat(section, u"Score"_s, Score);
-    CandidateA = text(u"CandidateA"_s, CandidateA);
-    CandidateB = text(u"CandidateB"_s, CandidateB);
-    CandidateC = text(u"CandidateC"_s, CandidateC);
-    CandidateD = text(u"CandidateD"_s, CandidateD);
-    CandidateE = text(u"CandidateE"_s, CandidateE);
-    CandidateF = text(u"CandidateF"_s, CandidateF);
+    Id = ini.ReadInteger(section, Key::Id, Id);
+    ExamSheetId = ini.ReadInteger(section, Key::ExamSheetId, ExamSheetId);
+    QuestionType = quint8(ini.ReadInteger(section, Key::QuestionType, QuestionType));
+    Content = blob(Key::Content, Content);
+    CourseName = ini.ReadString(section, Key::CourseName, CourseName);
+    Score = ini.ReadFloat(section, Key::Score, Score);
+    CandidateA = text(Key::CandidateA, CandidateA);
+    CandidateB = text(Key::CandidateB, CandidateB);
+    CandidateC = text(Key::CandidateC, CandidateC);
+    CandidateD = text(Key::CandidateD, CandidateD);
+    CandidateE = text(Key::CandidateE, CandidateE);
+    CandidateF = text(Key::CandidateF, CandidateF);
     if (version >= kVersionWithOptionCount)
-        Bak_Answer_Num = ini.ReadInteger(section, u"Bak_Answer_Num"_s, Bak_Answer_Num);
-    Answer = text(u"Answer"_s, Answer);
+        Bak_Answer_Num = ini.ReadInteger(section, Key::Bak_Answer_Num, Bak_Answer_Num);
+    Answer = text(Key::Answer, Answer);
     if (version >= kVersionWithAnswerContent)
-        AnswerContent = blob(u"AnswerContent"_s, AnswerContent);
-    AnswerAna = blob(u"AnswerAna"_s, AnswerAna);
-    TimeLimit = ini.ReadInteger(section, u"TimeLimit"_s, TimeLimit);
-    Memo = text(u"Memo"_s, Memo);
-    QueslibSrcId = ini.ReadInteger(section, u"QueslibSrcId"_s, QueslibSrcId);
-    Orgid = ini.ReadInteger(section, u"Orgid"_s, Orgid);
-    CreateDate = ini.ReadDateTime(section, u"CreateDate"_s, CreateDate);
-    Selected = ini.ReadBool(section, u"Selected"_s, Selected);
-    Creator = ini.ReadInteger(section, u"Creator"_s, Creator);
-    DataLevel = quint8(ini.ReadInteger(section, u"DataLevel"_s, DataLevel));
-    Qno = ini.ReadInteger(section, u"Qno"_s, Qno);
-    Title = text(u"Title"_s, Title);
-    KeyWord = ini.ReadString(section, u"KeyWord"_s, KeyWord);
-    Tags = ini.ReadString(section, u"Tags"_s, Tags);
-    DifficultLevel = quint8(ini.ReadInteger(section, u"DifficultLevel"_s, DifficultLevel));
-    IsMain = ini.ReadBool(section, u"IsMain"_s, IsMain);
-    PID = ini.ReadInteger(section, u"PID"_s, PID);
+        AnswerContent = blob(Key::AnswerContent, AnswerContent);
+    AnswerAna = blob(Key::AnswerAna, AnswerAna);
+    TimeLimit = ini.ReadInteger(section, Key::TimeLimit, TimeLimit);
+    Memo = text(Key::Memo, Memo);
+    QueslibSrcId = ini.ReadInteger(section, Key::QueslibSrcId, QueslibSrcId);
+    Orgid = ini.ReadInteger(section, Key::Orgid, Orgid);
+    CreateDate = ini.ReadDateTime(section, Key::CreateDate, CreateDate);
+    Selected = ini.ReadBool(section, Key::Selected, Selected);
+    Creator = ini.ReadInteger(section, Key::Creator, Creator);
+    DataLevel = quint8(ini.ReadInteger(section, Key::DataLevel, DataLevel));
+    Qno = ini.ReadInteger(section, Key::Qno, Qno);
+    Title = text(Key::Title, Title);
+    KeyWord = ini.ReadString(section, Key::KeyWord, KeyWord);
+    Tags = ini.ReadString(section, Key::Tags, Tags);
+    DifficultLevel = quint8(ini.ReadInteger(section, Key::DifficultLevel, DifficultLevel));
+    IsMain = ini.ReadBool(section, Key::IsMain, IsMain);
+    PID = ini.ReadInteger(section, Key::PID, PID);
     if (version >= kVersionWithGroup) {
-        GroupID = ini.ReadInteger(section, u"GroupID"_s, GroupID);
-        GroupName = ini.ReadString(section, u"GroupName"_s, GroupName);
+        GroupID = ini.ReadInteger(section, Key::GroupID, GroupID);
+        GroupName = ini.ReadString(section, Key::GroupName, GroupName);
     }
     if (version >= kVersionWithMediaFile) {
-        MediaFile = ini.ReadString(section, u"MediaFile"_s, MediaFile);
-        QuesCategoryid = ini.ReadInteger(section, u"QuesCategoryid"_s, QuesCategoryid);
+        MediaFile = ini.ReadString(section, Key::MediaFile, MediaFile);
+        QuesCategoryid = ini.ReadInteger(section, Key::QuesCategoryid, QuesCategoryid);
     }
     if (fromDatabase) {
-        ShareMode = ini.ReadInteger(section, u"ShareMode"_s, 0);
-        LibTypeID = ini.ReadInteger(section, u"LibTypeID"_s, 0);
+        ShareMode = ini.ReadInteger(section, Key::ShareMode, 0);
+        LibTypeID = ini.ReadInteger(section, Key::LibTypeID, 0);
         FromLibrary = ShareMode > 0 || LibTypeID > 0;
     }
 }
 
 void TQ8ExamQuestion::SaveToIni(IniFile &ini, const QString &section)
 {
-    if (dynamic_cast<TOraDBIniFile *>(&ini)) {
+    if (StudentRecordContainer::database(ini)) {
         SaveToDatabase(ini, section);
         return;
     }
     const auto text = [&](const QString &key, const QString &value) {
         QuestionIniText::write(ini, section, key, value);
     };
-    ini.WriteString(section, u"Ver"_s, kVerifyTag);
-    ini.WriteInteger(section, u"Id"_s, Id);
-    ini.WriteInteger(section, u"ExamSheetId"_s, ExamSheetId);
-    ini.WriteInteger(section, u"QuestionType"_s, QuestionType);
-    text(u"Content"_s, Content);
-    ini.WriteString(section, u"CourseName"_s, CourseName);
-    ini.WriteFloat(section, u"Score"_s, Score);
-    text(u"CandidateA"_s, CandidateA);
-    text(u"CandidateB"_s, CandidateB);
-    text(u"CandidateC"_s, CandidateC);
-    text(u"CandidateD"_s, CandidateD);
-    text(u"CandidateE"_s, CandidateE);
-    text(u"CandidateF"_s, CandidateF);
-    ini.WriteInteger(section, u"Bak_Answer_Num"_s, Bak_Answer_Num);
-    text(u"Answer"_s, Answer);
-    text(u"AnswerContent"_s, AnswerContent);
-    text(u"AnswerAna"_s, AnswerAna);
-    ini.WriteInteger(section, u"TimeLimit"_s, TimeLimit);
-    text(u"Memo"_s, Memo);
-    ini.WriteInteger(section, u"QueslibSrcId"_s, QueslibSrcId);
-    ini.WriteInteger(section, u"Orgid"_s, Orgid);
-    ini.WriteDateTime(section, u"CreateDate"_s, CreateDate);
-    ini.WriteBool(section, u"Selected"_s, Selected);
-    ini.WriteInteger(section, u"Creator"_s, Creator);
-    ini.WriteInteger(section, u"DataLevel"_s, DataLevel);
-    ini.WriteInteger(section, u"Qno"_s, Qno);
-    text(u"Title"_s, Title);
-    ini.WriteString(section, u"KeyWord"_s, KeyWord);
-    ini.WriteString(section, u"Tags"_s, Tags);
-    ini.WriteInteger(section, u"DifficultLevel"_s, DifficultLevel);
-    ini.WriteBool(section, u"IsMain"_s, IsMain);
-    ini.WriteInteger(section, u"PID"_s, PID);
-    ini.WriteInteger(section, u"GroupID"_s, GroupID);
-    ini.WriteString(section, u"GroupName"_s, GroupName);
-    ini.WriteString(section, u"MediaFile"_s, MediaFile);
-    ini.WriteInteger(section, u"QuesCategoryid"_s, QuesCategoryid);
+    ini.WriteString(section, Key::Ver, kVerifyTag);
+    ini.WriteInteger(section, Key::Id, Id);
+    ini.WriteInteger(section, Key::ExamSheetId, ExamSheetId);
+    ini.WriteInteger(section, Key::QuestionType, QuestionType);
+    text(Key::Content, Content);
+    ini.WriteString(section, Key::CourseName, CourseName);
+    ini.WriteFloat(section, Key::Score, Score);
+    text(Key::CandidateA, CandidateA);
+    text(Key::CandidateB, CandidateB);
+    text(Key::CandidateC, CandidateC);
+    text(Key::CandidateD, CandidateD);
+    text(Key::CandidateE, CandidateE);
+    text(Key::CandidateF, CandidateF);
+    ini.WriteInteger(section, Key::Bak_Answer_Num, Bak_Answer_Num);
+    text(Key::Answer, Answer);
+    text(Key::AnswerContent, AnswerContent);
+    text(Key::AnswerAna, AnswerAna);
+    ini.WriteInteger(section, Key::TimeLimit, TimeLimit);
+    text(Key::Memo, Memo);
+    ini.WriteInteger(section, Key::QueslibSrcId, QueslibSrcId);
+    ini.WriteInteger(section, Key::Orgid, Orgid);
+    ini.WriteDateTime(section, Key::CreateDate, CreateDate);
+    ini.WriteBool(section, Key::Selected, Selected);
+    ini.WriteInteger(section, Key::Creator, Creator);
+    ini.WriteInteger(section, Key::DataLevel, DataLevel);
+    ini.WriteInteger(section, Key::Qno, Qno);
+    text(Key::Title, Title);
+    ini.WriteString(section, Key::KeyWord, KeyWord);
+    ini.WriteString(section, Key::Tags, Tags);
+    ini.WriteInteger(section, Key::DifficultLevel, DifficultLevel);
+    ini.WriteBool(section, Key::IsMain, IsMain);
+    ini.WriteInteger(section, Key::PID, PID);
+    ini.WriteInteger(section, Key::GroupID, GroupID);
+    ini.WriteString(section, Key::GroupName, GroupName);
+    ini.WriteString(section, Key::MediaFile, MediaFile);
+    ini.WriteInteger(section, Key::QuesCategoryid, QuesCategoryid);
 }
 
 void TQ8ExamQuestion::SaveToDatabase(IniFile &ini, const QString &)
 {
-    TOraDBIniFile &db = requireDatabase(ini);
+    TOraDBIniFile &db = StudentRecordContainer::requireDatabase(ini);
     if (!Modified)
         return;
     NormalizeForSave();

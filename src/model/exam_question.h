@@ -140,7 +140,8 @@ public:
     ExamCommentList CommentList; // the students' comments, filled by the class session
 
 private:
-    void load(IniFile &ini, const QString &section, bool fromDatabase);
+    // db: the database container, or none for the ini ones.
+    void load(IniFile &ini, const QString &section, TOraDBIniFile *db);
     void saveToSheet(TOraDBIniFile &db);
     void saveToLibrary(TOraDBIniFile &db);
     void applyIdAfterInsert(int newId);

@@ -6,6 +6,7 @@
 #include "model/question_list_save.h"
 #include "model/question_view.h"
 #include "model/save_snapshot.h"
+#include "model/student_record_container.h"
 #include "storage/ora_db_ini_file.h"
 
 #include <QHash>
@@ -17,7 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kItemCountKey = u"ItemCount"_s;
-const QString kItemSectionSuffix = u"Item"_s;
 
 } // namespace
 
@@ -33,8 +33,9 @@ void TQ8ExamQuestionList::LoadFromIni(IniFile &ini, const QString &section)
             Add()->LoadFromIni(ini, section);
     } else {
         const int count = ini.ReadInteger(section, kItemCountKey, 0);
+        StudentRecordContainer::ItemSections sections(ini, section);
         for (int i = 0; i < count; ++i)
-            Add()->LoadFromIni(ini, section + kItemSectionSuffix + QString::number(i));
+            addToBeLoaded(ini)->LoadFromIni(ini, sections[i]);
         const auto deleted = std::stable_partition(m_items.begin(), m_items.end(), [](const auto &question) {
             return question->DataLevel != DataLevel::Deleted;
         });
@@ -55,10 +56,11 @@ void TQ8ExamQuestionList::SaveToIni(IniFile &ini, const QString &section)
         return;
     }
     ini.WriteInteger(section, kItemCountKey, int(m_items.size() + m_deleted.size()));
+    StudentRecordContainer::ItemSections sections(ini, section);
     int i = 0;
     for (const auto *list : {&m_items, &m_deleted}) {
         for (const auto &question : *list)
-            question->SaveToIni(ini, section + kItemSectionSuffix + QString::number(i++));
+            question->SaveToIni(ini, sections[i++]);
     }
 }
 
@@ -84,6 +86,15 @@ TQ8ExamQuestion *TQ8ExamQuestionList::Add()
     question->Clear();
     question->Id = nextTemporaryId();
     question->DataLevel = DataLevel::New;
+    return m_items.emplace_back(std::move(question)).get();
+}
+
+TQ8ExamQuestion *TQ8ExamQuestionList::addToBeLoaded(IniFile &ini)
+{
+    if (ini.NamesMatter())
+        return Add();
+    auto question = std::make_unique<TQ8ExamQuestion>(m_teacher);
+    question->Id = nextTemporaryId(); // the ids Add would hand out stay taken
     return m_items.emplace_back(std::move(question)).get();
 }
 

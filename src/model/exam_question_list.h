@@ -81,6 +81,9 @@ public:
     bool CollectDeleted = false;
 
 private:
+    // A question for LoadFromIni to fill. A container that keeps values by their order
+    // alone gives every field, so none of Add's defaults is made (a clock reading each).
+    TQ8ExamQuestion *addToBeLoaded(IniFile &ini);
     int nextTemporaryId();
     bool idInUse(int id) const;
 

@@ -239,7 +239,7 @@ void CollectAttachments(TQ8ExamSheetList &sheets, TQ8MediaFileList &media)
 {
     media.MarkAllStale();
     forEachMediaReference(sheets, [&media](const TQ8ExamSheet &sheet, QString &value) {
-        if (value.contains(TQ8MediaFile::kReferencePrefix) || !QFileInfo(value).isFile())
+        if (value.isEmpty() || value.contains(TQ8MediaFile::kReferencePrefix) || !QFileInfo(value).isFile())
             return;
         TQ8MediaFile *entry = media.Find(value);
         if (entry)

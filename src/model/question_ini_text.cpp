@@ -16,13 +16,20 @@ QString lineKey(const QString &key, int line)
     return key + u'_' + QString::number(line);
 }
 
+// Asked for every text of a question: a container that keeps values by their order alone
+// is no text file, and answers without a type check.
+bool linesPerKey(IniFile &ini)
+{
+    return ini.NamesMatter() && dynamic_cast<TextIniFile *>(&ini);
+}
+
 } // namespace
 
 namespace QuestionIniText {
 
 void write(IniFile &ini, const QString &section, const QString &key, const QString &value)
 {
-    if (!dynamic_cast<TextIniFile *>(&ini)) {
+    if (!linesPerKey(ini)) {
         ini.WriteString(section, key, value);
         return;
     }
@@ -35,7 +42,7 @@ void write(IniFile &ini, const QString &section, const QString &key, const QStri
 
 QString read(IniFile &ini, const QString &section, const QString &key, const QString &defaultValue)
 {
-    if (!dynamic_cast<TextIniFile *>(&ini) || !ini.ValueExists(section, key + kCountSuffix))
+    if (!linesPerKey(ini) || !ini.ValueExists(section, key + kCountSuffix))
         return ini.ReadString(section, key, defaultValue);
     const int count = ini.ReadInteger(section, key + kCountSuffix, 0);
     QStringList lines;

@@ -14,7 +14,9 @@ QString itemSection(const QString &listSection, int index)
 
 TOraDBIniFile *database(IniFile &ini)
 {
-    return dynamic_cast<TOraDBIniFile *>(&ini);
+    // Asked for every record: the binary container, which keeps values by their order
+    // alone, answers without a type check.
+    return ini.NamesMatter() ? dynamic_cast<TOraDBIniFile *>(&ini) : nullptr;
 }
 
 TOraDBIniFile &requireDatabase(IniFile &ini)

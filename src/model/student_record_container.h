@@ -12,6 +12,31 @@ namespace StudentRecordContainer {
 inline const QString kItemCountKey = QStringLiteral("ItemCount");
 QString itemSection(const QString &listSection, int index);
 
+// The sections of a list's items for a loop over them. In a container that keeps values by
+// their order alone every item's section is the list's own: no name is formed or copied.
+class ItemSections
+{
+public:
+    ItemSections(const IniFile &ini, const QString &listSection)
+        : m_listSection(listSection), m_named(ini.NamesMatter())
+    {
+    }
+
+    // Valid until the next call.
+    const QString &operator[](int index)
+    {
+        if (!m_named)
+            return m_listSection;
+        m_section = itemSection(m_listSection, index);
+        return m_section;
+    }
+
+private:
+    const QString &m_listSection;
+    const bool m_named;
+    QString m_section;
+};
+
 // The database container, or nothing for an ini container.
 TOraDBIniFile *database(IniFile &ini);
 // Throws LecternError "TOraDBIniFile is Required." for an ini container.
@@ -29,8 +54,9 @@ void loadList(IniFile &ini, const QString &section, AddItem addItem)
         return;
     }
     const int count = ini.ReadInteger(section, kItemCountKey, 0);
+    ItemSections sections(ini, section);
     for (int i = 0; i < count; ++i)
-        addItem()->LoadFromIni(ini, ini.NamesMatter() ? itemSection(section, i) : section);
+        addItem()->LoadFromIni(ini, sections[i]);
 }
 
 // The count (ini containers only) and then every item; item(i) answers item i.
@@ -39,8 +65,9 @@ void saveList(IniFile &ini, const QString &section, int count, Item item)
 {
     if (!database(ini))
         ini.WriteInteger(section, kItemCountKey, count);
+    ItemSections sections(ini, section);
     for (int i = 0; i < count; ++i)
-        item(i)->SaveToIni(ini, ini.NamesMatter() ? itemSection(section, i) : section);
+        item(i)->SaveToIni(ini, sections[i]);
 }
 
 } // namespace StudentRecordContainer

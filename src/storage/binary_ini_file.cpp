@@ -30,6 +30,17 @@ constexpr qsizetype kMinimumGrowth = 4096;
     throw LecternError(u"Unsupported for Binary INI files"_s);
 }
 
+// Out of line, so that the values' paths stay short.
+[[noreturn]] Q_NEVER_INLINE void throwInvalidLength(qint32 length)
+{
+    throw LecternError(u"Stream read error: invalid length %1"_s.arg(length));
+}
+
+[[noreturn]] Q_NEVER_INLINE void throwTooLong(qint64 length)
+{
+    throw LecternError(u"Stream write error: %1 bytes are too many for one value"_s.arg(length));
+}
+
 template <typename ReadChunk, typename WriteChunk>
 void copyBytes(qint64 count, ReadChunk readChunk, WriteChunk writeChunk)
 {
@@ -80,10 +91,16 @@ TBinaryIniFile::~TBinaryIniFile()
         m_bytes->truncate(m_end);
 }
 
-bool TBinaryIniFile::holds(qint64 count) const
+// A library built position-independent calls its other functions through their symbols:
+// the helpers below are inline so that a value costs no call of its own.
+
+inline bool TBinaryIniFile::holds(qint64 count) const
 {
-    if (m_bytes)
-        return count <= m_end - m_position;
+    return m_bytes ? count <= m_end - m_position : streamHolds(count);
+}
+
+bool TBinaryIniFile::streamHolds(qint64 count) const
+{
     if (m_stream->isSequential())
         return true;
     // Asking a file for its size is a system call; a stream only grows while it is open,
@@ -110,7 +127,7 @@ QByteArray TBinaryIniFile::readBytes(qint64 count)
     return bytes;
 }
 
-QByteArrayView TBinaryIniFile::readView(qint64 count)
+inline QByteArrayView TBinaryIniFile::readView(qint64 count)
 {
     if (!holds(count))
         StreamIo::throwReadError();
@@ -135,7 +152,7 @@ void TBinaryIniFile::readInto(char *data, qint64 count)
     }
 }
 
-char *TBinaryIniFile::placeFor(qint64 count)
+inline char *TBinaryIniFile::placeFor(qint64 count)
 {
     const qsizetype end = m_position + count;
     // The array grows by doubling and is cut to the values written when the container
@@ -159,7 +176,7 @@ void TBinaryIniFile::writeFrom(const char *data, qint64 count)
 }
 
 template <typename T>
-T TBinaryIniFile::readLittleEndian()
+Q_ALWAYS_INLINE T TBinaryIniFile::readLittleEndian()
 {
     // Numbers in memory are the bulk of a file: read in place.
     if (m_bytes && qsizetype(sizeof(T)) <= m_end - m_position) {
@@ -173,7 +190,7 @@ T TBinaryIniFile::readLittleEndian()
 }
 
 template <typename T>
-void TBinaryIniFile::writeLittleEndian(T value)
+Q_ALWAYS_INLINE void TBinaryIniFile::writeLittleEndian(T value)
 {
     if (m_bytes && m_position + qsizetype(sizeof(T)) <= m_bytes->size()) {
         qToLittleEndian(value, m_bytes->data() + m_position);
@@ -186,40 +203,40 @@ void TBinaryIniFile::writeLittleEndian(T value)
     writeFrom(bytes, sizeof(T));
 }
 
-qint32 TBinaryIniFile::readInt32()
+inline qint32 TBinaryIniFile::readInt32()
 {
     return readLittleEndian<qint32>();
 }
 
-void TBinaryIniFile::writeInt32(qint32 value)
+inline void TBinaryIniFile::writeInt32(qint32 value)
 {
     writeLittleEndian(value);
 }
 
-double TBinaryIniFile::readDouble()
+inline double TBinaryIniFile::readDouble()
 {
     return std::bit_cast<double>(readLittleEndian<quint64>());
 }
 
-void TBinaryIniFile::writeDouble(double value)
+inline void TBinaryIniFile::writeDouble(double value)
 {
     writeLittleEndian(std::bit_cast<quint64>(value));
 }
 
-qint32 TBinaryIniFile::readLength()
+inline qint32 TBinaryIniFile::readLength()
 {
     const qint32 length = readInt32();
     if (length < 0)
-        throw LecternError(u"Stream read error: invalid length %1"_s.arg(length));
+        throwInvalidLength(length);
     if (!holds(length))
         StreamIo::throwReadError();
     return length;
 }
 
-void TBinaryIniFile::writeLength(qint64 length)
+inline void TBinaryIniFile::writeLength(qint64 length)
 {
     if (length > std::numeric_limits<qint32>::max())
-        throw LecternError(u"Stream write error: %1 bytes are too many for one value"_s.arg(length));
+        throwTooLong(length);
     writeInt32(qint32(length));
 }
 

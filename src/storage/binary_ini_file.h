@@ -74,26 +74,30 @@ public:
 private:
     static std::unique_ptr<QFileDevice> openFile(const QString &fileName, QIODevice::OpenMode mode);
     QByteArray readBytes(qint64 count);
-    // The next count bytes in memory, without a copy.
-    QByteArrayView readView(qint64 count);
     // Exact transfers without a copy of their own: every value passes through these.
     void readInto(char *data, qint64 count);
     void writeFrom(const char *data, qint64 count);
+    bool streamHolds(qint64 count) const;
+
+    // Inline, as values pass through them by the hundred thousand.
+
+    // The next count bytes in memory, without a copy.
+    inline QByteArrayView readView(qint64 count);
     // The next count bytes in memory, to be written by the caller.
-    char *placeFor(qint64 count);
+    inline char *placeFor(qint64 count);
     template <typename T>
     T readLittleEndian();
     template <typename T>
     void writeLittleEndian(T value);
-    qint32 readInt32();
-    void writeInt32(qint32 value);
-    double readDouble();
-    void writeDouble(double value);
+    inline qint32 readInt32();
+    inline void writeInt32(qint32 value);
+    inline double readDouble();
+    inline void writeDouble(double value);
     // A length prefix, checked against the bytes the stream still holds.
-    qint32 readLength();
-    void writeLength(qint64 length);
+    inline qint32 readLength();
+    inline void writeLength(qint64 length);
     // False when a stream of known size holds fewer than count bytes past its position.
-    bool holds(qint64 count) const;
+    inline bool holds(qint64 count) const;
 
     std::unique_ptr<QFileDevice> m_ownedFile;
     QIODevice *m_stream = nullptr; // none on bytes in memory
