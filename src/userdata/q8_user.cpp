@@ -22,6 +22,8 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -43,10 +45,14 @@ QString mediaFolderOf(const QString &dataFile)
     return info.path() + u'/' + info.completeBaseName() + u".med"_s;
 }
 
-void replaceCopy(const QString &source, const QString &copy)
+// The data file is replaced by a rename and never written in place, so a second name of the
+// file about to be replaced keeps its content as a copy would, without copying megabytes.
+// File systems without such names (FAT on most sticks) get a copy.
+void keepBackup(const QString &dataFile, const QString &backup)
 {
-    QFile::remove(copy);
-    QFile::copy(source, copy);
+    QFile::remove(backup);
+    if (::link(QFile::encodeName(dataFile).constData(), QFile::encodeName(backup).constData()) != 0)
+        QFile::copy(dataFile, backup);
 }
 
 bool excludedFromProgramCopy(const QFileInfo &file)
@@ -260,9 +266,9 @@ void TQ8User::SaveToFile(const QString &folder, const StatusText &status)
         target = info.path() + u'/' + info.completeBaseName() + u'_'
                  + ServerNow().toDateTime().toString(u"yyyyMMddhhmmss"_s) + u".sav"_s;
         if (QFileInfo(target).isFile())
-            replaceCopy(target, target.chopped(4) + u".sbk"_s);
+            keepBackup(target, target.chopped(4) + u".sbk"_s);
     } else if (QFileInfo(target).isFile()) {
-        replaceCopy(target, QFileInfo(target).path() + u'/' + QFileInfo(target).completeBaseName() + u".bak"_s);
+        keepBackup(target, QFileInfo(target).path() + u'/' + QFileInfo(target).completeBaseName() + u".bak"_s);
     }
 
     QSaveFile file(target);

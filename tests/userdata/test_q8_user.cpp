@@ -174,9 +174,21 @@ TEST_F(UserDataFileTest, SavesKeepTheirBackups)
 {
     TQ8User user(&m_teacher);
     fill(user, u"teacher"_s);
-    user.SaveToFile(path(u"disk/lectern"_s));
-    user.SaveToFile(path(u"disk/lectern"_s));
     const QDir data(path(u"disk/lectern/data"_s));
+    const auto bytesOf = [&](const QString &suffix) {
+        QFile file(data.filePath(data.entryList({u"*."_s + suffix}, QDir::Files).value(0)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QList<QByteArray> saved;
+    for (const QString &title : {u"第一单元"_s, u"第二单元"_s, u"第三单元"_s}) {
+        user.Sheets().Items(0)->Title = title;
+        user.SaveToFile(path(u"disk/lectern"_s));
+        saved.append(bytesOf(u"VK"_s));
+        if (saved.size() > 1) {
+            EXPECT_EQ(bytesOf(u"bak"_s), saved[saved.size() - 2]) << "the backup holds the save before";
+        }
+    }
+    EXPECT_NE(saved[1], saved[2]);
     EXPECT_EQ(data.entryList({u"*.bak"_s}, QDir::Files).size(), 1);
 
     TQ8User backup(&m_teacher);
