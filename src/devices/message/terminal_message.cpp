@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <array>
+#include <bitset>
 #include <optional>
 #include <iterator>
 
@@ -161,17 +162,19 @@ bool nestedTooDeep(QStringView body)
 }
 
 // The reader of what terminals send: a flat object of plain strings, read in one pass at a
-// fraction of the general JSON reader's cost. Anything else (numbers, nesting, surrogate
-// escapes, a field given twice, any error) is left to the general reader, which answers it
-// exactly as before; nothing is kept from an attempt that fails.
+// fraction of the general JSON reader's cost, each value copied once. Anything else
+// (numbers, nesting, escaped keys, surrogate escapes, a field given twice, any error) is
+// left to the general reader, which answers it exactly as before.
 class FlatStringReader
 {
 public:
     explicit FlatStringReader(QStringView body) : m_text(body) {}
 
-    // The fields' values by their place in kFields; false when the general reader must read.
-    bool read(std::array<std::optional<QString>, kFields.size()> &values)
+    // Fills the message's fields; false when the general reader must read (the fields are
+    // then partly filled).
+    bool read(TQ8CMsg &message)
     {
+        std::bitset<kFields.size()> seen;
         skipBlanks();
         if (!take(u'{'))
             return false;
@@ -179,9 +182,9 @@ public:
         if (!take(u'}')) {
             do {
                 skipBlanks();
-                QString key;
+                QStringView key;
                 QString value;
-                if (!readString(key))
+                if (!readKey(key))
                     return false;
                 skipBlanks();
                 if (!take(u':'))
@@ -191,10 +194,13 @@ public:
                     return false;
                 skipBlanks();
                 if (const Field *field = fieldForKey(key)) {
-                    std::optional<QString> &slot = values[size_t(field - kFields.data())];
-                    if (slot)
+                    const auto index = size_t(field - kFields.data());
+                    if (seen.test(index))
                         return false;
-                    slot = value.compare(u"NULL"_s, Qt::CaseInsensitive) == 0 ? QString() : value;
+                    seen.set(index);
+                    if (value.size() == 4 && value.compare(u"NULL", Qt::CaseInsensitive) == 0)
+                        value.clear();
+                    message.*field->member = std::move(value);
                 }
             } while (take(u','));
             if (!take(u'}'))
@@ -220,10 +226,39 @@ private:
             ++m_at;
     }
 
+    // The characters up to the closing quote when none needs unescaping; m_at stops at the
+    // quote or at the first character that needs more.
+    QStringView plainRun()
+    {
+        const qsizetype start = m_at;
+        while (m_at < m_text.size()) {
+            const QChar ch = m_text[m_at];
+            if (ch == u'"' || ch == u'\\' || ch.unicode() < 0x20)
+                break;
+            ++m_at;
+        }
+        return m_text.sliced(start, m_at - start);
+    }
+
+    // Keys are plain names: one that needs unescaping is the general reader's.
+    bool readKey(QStringView &key)
+    {
+        if (!take(u'"'))
+            return false;
+        key = plainRun();
+        return take(u'"');
+    }
+
     bool readString(QString &out)
     {
         if (!take(u'"'))
             return false;
+        const QStringView plain = plainRun();
+        if (take(u'"')) {
+            out = plain.toString();
+            return true;
+        }
+        out = plain.toString();
         qsizetype runStart = m_at;
         while (m_at < m_text.size()) {
             const QChar ch = m_text[m_at];
@@ -340,23 +375,35 @@ QString TQ8CMsg::ToText() const
             keys[i] = u'"' + kFields[i].key.toString() + u"\":"_s;
         return keys;
     }();
-    constexpr qsizetype kUsualTextChars = 512;
-    QString json;
-    json.reserve(kUsualTextChars);
-    json += u'{';
+    // Room for the usual text, which has nothing to escape: one allocation.
+    qsizetype size = kOpenTag.size() + 2 + kCloseTag.size();
+    for (std::size_t i = 0; i < kFields.size(); ++i)
+        if (const qsizetype valueSize = (this->*kFields[i].member).size())
+            size += quotedKeys[i].size() + valueSize + 3;
+    QString text;
+    text.reserve(size);
+    text += kOpenTag;
+    text += u'{';
+    bool first = true;
     for (std::size_t i = 0; i < kFields.size(); ++i) {
         const QString &value = this->*kFields[i].member;
         if (value.isEmpty())
             continue;
-        if (json.size() > 1)
-            json += u',';
-        json += quotedKeys[i];
-        appendQuoted(json, value);
+        if (!first)
+            text += u',';
+        first = false;
+        text += quotedKeys[i];
+        appendQuoted(text, value);
     }
-    json += u'}';
-    // A field must never end the frame early.
-    json.replace(kOpenTag, u"|Q8CMSG|"_s).replace(kCloseTag, u"|/Q8CMSG|"_s);
-    return kOpenTag + json + kCloseTag;
+    text += u'}';
+    // A field must never end the frame early; a text without brackets holds no tag.
+    if (QStringView(text).sliced(kOpenTag.size()).contains(u'[')) {
+        QString json = text.sliced(kOpenTag.size());
+        json.replace(kOpenTag, u"|Q8CMSG|"_s).replace(kCloseTag, u"|/Q8CMSG|"_s);
+        text = kOpenTag + json;
+    }
+    text += kCloseTag;
+    return text;
 }
 
 void TQ8CMsg::FromText(const QString &text)
@@ -373,13 +420,12 @@ void TQ8CMsg::FromText(const QString &text)
         return;
     const QStringView body = wire.sliced(kOpenTag.size(), wire.size() - kOpenTag.size() - kCloseTag.size());
 
-    std::array<std::optional<QString>, kFields.size()> values;
-    if (FlatStringReader(body).read(values)) {
-        for (std::size_t i = 0; i < kFields.size(); ++i)
-            if (values[i])
-                this->*kFields[i].member = *values[i];
+    const QString createTimeBefore = createTime;
+    if (FlatStringReader(body).read(*this))
         return;
-    }
+    // Nothing is kept from the attempt.
+    Clear();
+    createTime = createTimeBefore;
     if (nestedTooDeep(body))
         throw LecternError(u"JSON nesting too deep"_s);
     QJsonParseError error;
