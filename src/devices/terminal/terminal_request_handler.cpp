@@ -8,7 +8,7 @@
 #include "model/exam_sheet.h"
 #include "model/student_info.h"
 
-#include <QCryptographicHash>
+#include <QHashFunctions>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -224,13 +224,15 @@ bool TerminalRequestHandler::firstTimeOf(const ClassroomState &classroom, const 
         m_answersActivity = classroom.activity;
         m_answers.clear();
     }
-    // A digest, so that what is remembered stays small however long the answers.
-    const QByteArray key = QCryptographicHash::hash(
-        QStringList{QString::number(student.Id), request.custom_param2, request.cmd, request.msgid, request.qid,
-                    request.qno, request.data}
-            .join(u'\x1F')
-            .toUtf8(),
-        QCryptographicHash::Sha256);
+    // A hash, so that what is remembered stays small however long the answers. Each field is
+    // hashed with the process's random seed folded through the fields before it: a terminal
+    // cannot foresee the values, so it cannot make an answer of its own collide with another
+    // student's.
+    size_t key = QHashSeed::globalSeed();
+    key = qHash(student.Id, key);
+    for (const QString *field :
+         {&request.custom_param2, &request.cmd, &request.msgid, &request.qid, &request.qno, &request.data})
+        key = qHash(*field, key);
     if (m_answers.contains(key))
         return false;
     m_answers.insert(key);

@@ -139,5 +139,5 @@ private:
     qint64 m_requestTimeMs = 0;
     QHash<qint64, StudentTerminal> m_students; // by student id: no more than the class has
     const TQ8ExamActivity *m_answersActivity = nullptr;
-    QSet<QByteArray> m_answers; // digests, of m_answersActivity
+    QSet<size_t> m_answers; // hashes, of m_answersActivity
 };
