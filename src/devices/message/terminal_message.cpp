@@ -9,8 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QStringTokenizer>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <optional>
@@ -84,35 +86,64 @@ bool plain(QChar ch, QChar previous)
     return ch.unicode() >= 0x20 && ch != u'"' && ch != u'\\' && !(ch == u'/' && previous == u'<');
 }
 
-void appendQuoted(QString &out, QStringView text)
+// The characters an escaped one takes: a letter or the character after a backslash, or
+// "\u" and four hex digits.
+qsizetype escapedSize(QChar ch)
 {
-    out += u'"';
-    qsizetype runStart = 0;
+    switch (ch.unicode()) {
+    case u'"': case u'\\': case u'\b': case u'\t': case u'\n': case u'\f': case u'\r': case u'/': return 2;
+    default: return 6;
+    }
+}
+
+// The characters the text takes quoted.
+qsizetype quotedSize(QStringView text)
+{
+    qsizetype size = text.size() + 2;
     QChar previous;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (plain(ch, previous)) {
-            previous = ch;
+    for (const QChar ch : text) {
+        if (!plain(ch, previous))
+            size += escapedSize(ch) - 1;
+        previous = ch;
+    }
+    return size;
+}
+
+char16_t *put(char16_t *out, QStringView text)
+{
+    std::copy(text.utf16(), text.utf16() + text.size(), out);
+    return out + text.size();
+}
+
+// Writes the text quoted, quotedSize(text) characters; answers where it ends.
+char16_t *putQuoted(char16_t *out, QStringView text)
+{
+    static constexpr char16_t kHexDigits[] = u"0123456789abcdef";
+    *out++ = u'"';
+    QChar previous;
+    for (const QChar ch : text) {
+        const bool asItIs = plain(ch, previous);
+        previous = ch;
+        if (asItIs) {
+            *out++ = ch.unicode();
             continue;
         }
-        // Runs of plain characters go out in one piece: most texts are a single run.
-        out += text.sliced(runStart, i - runStart);
-        runStart = i + 1;
-        previous = ch;
+        *out++ = u'\\';
         switch (ch.unicode()) {
-        case u'"': out += u"\\\""; break;
-        case u'\\': out += u"\\\\"; break;
-        case u'\b': out += u"\\b"; break;
-        case u'\t': out += u"\\t"; break;
-        case u'\n': out += u"\\n"; break;
-        case u'\f': out += u"\\f"; break;
-        case u'\r': out += u"\\r"; break;
-        case u'/': out += u"\\/"; break;
-        default: out += u"\\u%1"_s.arg(uint(ch.unicode()), 4, 16, QChar(u'0'));
+        case u'"': case u'\\': case u'/': *out++ = ch.unicode(); break;
+        case u'\b': *out++ = u'b'; break;
+        case u'\t': *out++ = u't'; break;
+        case u'\n': *out++ = u'n'; break;
+        case u'\f': *out++ = u'f'; break;
+        case u'\r': *out++ = u'r'; break;
+        default:
+            *out++ = u'u';
+            for (int shift = 12; shift >= 0; shift -= 4)
+                *out++ = kHexDigits[(ch.unicode() >> shift) & 0xF];
         }
     }
-    out += text.sliced(runStart);
-    out += u'"';
+    *out++ = u'"';
+    return out;
 }
 
 bool isBlankOrControl(QChar ch)
@@ -375,34 +406,36 @@ QString TQ8CMsg::ToText() const
             keys[i] = u'"' + kFields[i].key.toString() + u"\":"_s;
         return keys;
     }();
-    // Room for the usual text, which has nothing to escape: one allocation.
+    // The exact size first, then every character written in its place: one allocation.
     qsizetype size = kOpenTag.size() + 2 + kCloseTag.size();
     for (std::size_t i = 0; i < kFields.size(); ++i)
-        if (const qsizetype valueSize = (this->*kFields[i].member).size())
-            size += quotedKeys[i].size() + valueSize + 3;
-    QString text;
-    text.reserve(size);
-    text += kOpenTag;
-    text += u'{';
+        if (const QString &value = this->*kFields[i].member; !value.isEmpty())
+            size += 1 + quotedKeys[i].size() + quotedSize(value);
+    const bool anyField = size > kOpenTag.size() + 2 + kCloseTag.size();
+    if (anyField)
+        --size; // no comma before the first field
+    QString text(size, Qt::Uninitialized);
+    char16_t *out = put(reinterpret_cast<char16_t *>(text.data()), kOpenTag);
+    *out++ = u'{';
     bool first = true;
     for (std::size_t i = 0; i < kFields.size(); ++i) {
         const QString &value = this->*kFields[i].member;
         if (value.isEmpty())
             continue;
         if (!first)
-            text += u',';
+            *out++ = u',';
         first = false;
-        text += quotedKeys[i];
-        appendQuoted(text, value);
+        out = putQuoted(put(out, quotedKeys[i]), value);
     }
-    text += u'}';
+    *out++ = u'}';
+    put(out, kCloseTag);
     // A field must never end the frame early; a text without brackets holds no tag.
-    if (QStringView(text).sliced(kOpenTag.size()).contains(u'[')) {
-        QString json = text.sliced(kOpenTag.size());
-        json.replace(kOpenTag, u"|Q8CMSG|"_s).replace(kCloseTag, u"|/Q8CMSG|"_s);
-        text = kOpenTag + json;
+    const QStringView json = QStringView(text).sliced(kOpenTag.size(), size - kOpenTag.size() - kCloseTag.size());
+    if (json.contains(u'[')) {
+        QString replaced = json.toString();
+        replaced.replace(kOpenTag, u"|Q8CMSG|"_s).replace(kCloseTag, u"|/Q8CMSG|"_s);
+        return kOpenTag + replaced + kCloseTag;
     }
-    text += kCloseTag;
     return text;
 }
 
@@ -454,11 +487,11 @@ QString TQ8CMsg::FormatAddress(const QString &classId, const QString &teacherId,
 
 TerminalAddress TQ8CMsg::ParseAddress(const QString &text)
 {
-    static const QString classTag = u"class:"_s;
-    static const QString teacherTag = u"teacher:"_s;
-    static const QString studentTag = u"student:"_s;
+    constexpr QStringView classTag = u"class:";
+    constexpr QStringView teacherTag = u"teacher:";
+    constexpr QStringView studentTag = u"student:";
     TerminalAddress address;
-    for (const QStringView part : QStringView(text).split(u'/')) {
+    for (const QStringView part : qTokenize(text, u'/')) {
         const QStringView item = part.trimmed();
         if (item.startsWith(classTag))
             address.classId = item.sliced(classTag.size()).toString();
@@ -476,16 +509,20 @@ QString TQ8CMsg::FormatTime(const QDateTime &time)
     // the rest of a reply.
     const QDate date = time.date();
     const QTime clock = time.time();
-    if (!time.isValid() || date.year() < 1000 || date.year() > 9999)
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (!time.isValid() || year < 1000 || year > 9999)
         return time.toString(u"yyyy-MM-dd hh:mm:ss.zzz"_s);
     char16_t text[] = u"0000-00-00 00:00:00.000";
     const auto put = [&text](int at, int value, int digits) {
         for (int i = at + digits - 1; i >= at; --i, value /= 10)
             text[i] = char16_t(u'0' + value % 10);
     };
-    put(0, date.year(), 4);
-    put(5, date.month(), 2);
-    put(8, date.day(), 2);
+    put(0, year, 4);
+    put(5, month, 2);
+    put(8, day, 2);
     put(11, clock.hour(), 2);
     put(14, clock.minute(), 2);
     put(17, clock.second(), 2);
