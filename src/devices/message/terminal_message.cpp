@@ -381,6 +381,8 @@ TQ8CMsg::TQ8CMsg() : TQ8CMsg(SystemClock()) {}
 
 TQ8CMsg::TQ8CMsg(const Clock &clock) : createTime(FormatTime(clock.now())) {}
 
+TQ8CMsg::TQ8CMsg(QString createTime) : createTime(std::move(createTime)) {}
+
 void TQ8CMsg::Clear()
 {
     for (std::size_t i = 0; i < kKeptFieldCount; ++i)

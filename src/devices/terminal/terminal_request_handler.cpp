@@ -17,17 +17,6 @@ namespace {
 const QString kAllInOne = u"AllInOne"_s;
 const QString kAnswerFailure = u"answer_failure"_s;
 
-// Reading the local time costs a look at the time zone file: one reading serves a request.
-class RequestClock final : public Clock
-{
-public:
-    explicit RequestClock(const Clock &clock) : m_now(clock.now()) {}
-    QDateTime now() const override { return m_now; }
-
-private:
-    const QDateTime m_now;
-};
-
 // A pod text a reading could carry: only PodTextOf produces those. An empty one is the
 // receiver's own.
 bool namesAPod(const QString &podText)
@@ -49,6 +38,13 @@ QString cut(const QString &text, int chars)
 }
 
 } // namespace
+
+RequestTime::RequestTime(const Clock &clock)
+{
+    const QDateTime now = clock.now();
+    ms = now.toMSecsSinceEpoch();
+    stamp = TQ8CMsg::FormatTime(now);
+}
 
 TerminalRequestHandler::TerminalRequestHandler(const SessionSettings &settings, const Clock &clock,
                                                std::atomic<qint32> &msgCounter)
@@ -93,9 +89,10 @@ QString TerminalRequestHandler::LogText(const TQ8CMsg &message)
     return shown.ToText();
 }
 
-std::optional<TQ8CMsg> TerminalRequestHandler::Parse(const QString &text, QString &errorLine)
+std::optional<TQ8CMsg> TerminalRequestHandler::Parse(const QString &text, const RequestTime &time,
+                                                     QString &errorLine)
 {
-    TQ8CMsg request;
+    TQ8CMsg request(time.stamp);
     try {
         request.FromText(text);
     } catch (const LecternError &error) {
@@ -108,16 +105,22 @@ std::optional<TQ8CMsg> TerminalRequestHandler::Parse(const QString &text, QStrin
 TerminalResponse TerminalRequestHandler::Handle(const TQ8CMsg &request, TerminalConnection connection,
                                                 const ClassroomState &classroom)
 {
-    return handle(request, connection, classroom, RequestClock(m_clock));
+    return handle(request, connection, classroom, TimeOfRequest());
+}
+
+TerminalResponse TerminalRequestHandler::Handle(const TQ8CMsg &request, TerminalConnection connection,
+                                                const ClassroomState &classroom, const RequestTime &time)
+{
+    return handle(request, connection, classroom, time);
 }
 
 TerminalResponse TerminalRequestHandler::handle(TQ8CMsg request, TerminalConnection connection,
-                                                const ClassroomState &classroom, const Clock &clock)
+                                                const ClassroomState &classroom, const RequestTime &time)
 {
-    m_requestTimeMs = clock.now().toMSecsSinceEpoch();
+    m_requestTimeMs = time.ms;
     request.custom_param2 = request.custom_param2.left(kMaxTerminalTextChars);
     request.custom_param4 = request.custom_param4.left(kMaxTerminalTextChars);
-    TerminalResponse response{std::move(request), TQ8CMsg(clock)};
+    TerminalResponse response{std::move(request), TQ8CMsg(time.stamp)};
     const TQ8CMsg &received = response.request;
     if (received.cmd.isEmpty())
         return response;
