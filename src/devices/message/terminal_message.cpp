@@ -4,7 +4,6 @@
 #include "core/lectern_error.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,8 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <optional>
 #include <iterator>
+#include <optional>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -62,15 +62,23 @@ constexpr std::size_t kKeptFieldCount = kFields.size() - 1;
 
 const Field *fieldForKey(QStringView key)
 {
-    // Terminals send the keys as written here; any other case is looked for one by one.
-    static const QHash<QStringView, const Field *> exact = [] {
-        QHash<QStringView, const Field *> byKey;
-        for (const Field &field : kFields)
-            byKey.insert(field.key, &field);
-        return byKey;
+    // Terminals send the keys as written here: they are looked for among the keys of the
+    // same length, which are few and mostly differ in their last letter. Any other case is
+    // looked for one by one.
+    static const std::vector<std::vector<const Field *>> byLength = [] {
+        std::vector<std::vector<const Field *>> table;
+        for (const Field &field : kFields) {
+            if (size_t(field.key.size()) >= table.size())
+                table.resize(size_t(field.key.size()) + 1);
+            table[size_t(field.key.size())].push_back(&field);
+        }
+        return table;
     }();
-    if (const Field *field = exact.value(key))
-        return field;
+    if (size_t(key.size()) < byLength.size()) {
+        for (const Field *field : byLength[size_t(key.size())])
+            if (field->key.back() == key.back() && field->key == key)
+                return field;
+    }
     for (const Field &field : kFields) {
         if (key.compare(field.key, Qt::CaseInsensitive) == 0)
             return &field;
@@ -479,11 +487,22 @@ void TQ8CMsg::FromText(const QString &text)
 
 QString TQ8CMsg::FormatAddress(const QString &classId, const QString &teacherId, const QString &studentId)
 {
-    QString text = u"class:"_s + classId;
-    if (!teacherId.isEmpty())
-        text += u"/teacher:"_s + teacherId;
-    if (!studentId.isEmpty())
-        text += u"/student:"_s + studentId;
+    constexpr QStringView classTag = u"class:";
+    constexpr QStringView teacherTag = u"/teacher:";
+    constexpr QStringView studentTag = u"/student:";
+    QString text;
+    text.reserve(classTag.size() + classId.size() + (teacherId.isEmpty() ? 0 : teacherTag.size() + teacherId.size())
+                 + (studentId.isEmpty() ? 0 : studentTag.size() + studentId.size()));
+    text += classTag;
+    text += classId;
+    if (!teacherId.isEmpty()) {
+        text += teacherTag;
+        text += teacherId;
+    }
+    if (!studentId.isEmpty()) {
+        text += studentTag;
+        text += studentId;
+    }
     return text;
 }
 
