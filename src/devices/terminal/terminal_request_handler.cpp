@@ -41,9 +41,8 @@ QString cut(const QString &text, int chars)
 
 RequestTime::RequestTime(const Clock &clock)
 {
-    const QDateTime now = clock.now();
-    ms = now.toMSecsSinceEpoch();
-    stamp = TQ8CMsg::FormatTime(now);
+    ms = clock.nowMs();
+    stamp = TQ8CMsg::FormatTime(clock.now());
 }
 
 TerminalRequestHandler::TerminalRequestHandler(const SessionSettings &settings, const Clock &clock,
@@ -260,6 +259,7 @@ void TerminalRequestHandler::submit(const ClassroomState &classroom, TerminalRes
     const TQ8CMsg &request = response.request;
     TQ8CMsg &reply = response.reply;
     QStringList &log = response.log;
+    log.reserve(log.size() + 3); // what was submitted, what became of it, the reply
     const QString what = isComment ? u"评论"_s : u"答案"_s;
     const QString submitted = u"提交"_s + what;
     log << submitted + u":"_s + cut(request.msgfrom, kMaxLoggedFieldChars) + u" qno="_s
