@@ -416,11 +416,16 @@ QString TQ8CMsg::ToText() const
             keys[i] = u'"' + kFields[i].key.toString() + u"\":"_s;
         return keys;
     }();
-    // The exact size first, then every character written in its place: one allocation.
+    // The exact size first, then every character written in its place: one allocation. A
+    // value with nothing to escape, as most are, is copied whole.
+    std::array<qsizetype, kFields.size()> quotedSizes{};
     qsizetype size = kOpenTag.size() + 2 + kCloseTag.size();
-    for (std::size_t i = 0; i < kFields.size(); ++i)
-        if (const QString &value = this->*kFields[i].member; !value.isEmpty())
-            size += 1 + quotedKeys[i].size() + quotedSize(value);
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        if (const QString &value = this->*kFields[i].member; !value.isEmpty()) {
+            quotedSizes[i] = quotedSize(value);
+            size += 1 + quotedKeys[i].size() + quotedSizes[i];
+        }
+    }
     const bool anyField = size > kOpenTag.size() + 2 + kCloseTag.size();
     if (anyField)
         --size; // no comma before the first field
@@ -435,7 +440,14 @@ QString TQ8CMsg::ToText() const
         if (!first)
             *out++ = u',';
         first = false;
-        out = putQuoted(put(out, quotedKeys[i]), value);
+        out = put(out, quotedKeys[i]);
+        if (quotedSizes[i] == value.size() + 2) {
+            *out++ = u'"';
+            out = put(out, value);
+            *out++ = u'"';
+        } else {
+            out = putQuoted(out, value);
+        }
     }
     *out++ = u'}';
     put(out, kCloseTag);
