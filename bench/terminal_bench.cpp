@@ -1,9 +1,10 @@
 // The terminal service under a class's burst of answers: every simulated tablet answers at
 // once, and the time runs until every reply is back at its tablet and every reading has
 // reached the session, while a 1 ms timer on the service's event loop records its longest
-// stall. Two references carry the same burst of datagrams through an echo on loopback: the
-// tablets' own Qt sockets on an event loop (what the fleet costs by itself), and raw sockets
-// with blocking calls on both sides and no event loop (the physical limit). Each figure is
+// stall. Two references carry the same burst of datagrams through an echo on loopback: a Qt
+// socket for each tablet on an event loop (what the simulated tablets cost when each has a
+// socket notifier of its own, as they once had), and raw sockets with blocking calls on
+// both sides and no event loop (the physical limit). Each figure is
 // the median of several rounds. Then a picture broadcast's pace against its configured pacing.
 //
 //   terminal_bench [--sizes 75,500,2000] [--rounds 5] [--picture-kib 1000] [--rcvbuf-kib 4096]
@@ -356,8 +357,8 @@ private:
     std::thread m_thread;
 };
 
-// The fleet's own cost: the same number of datagrams of the same size, each from a Qt socket
-// of its own on this thread's event loop, through the raw echo: milliseconds until every echo
+// The cost of a socket notifier per tablet: the same number of datagrams of the same size,
+// each from a Qt socket of its own on this thread's event loop, through the raw echo: milliseconds until every echo
 // is back, a datagram without echo being sent again after the terminals' retry time; -1 on
 // timeout.
 double qtEchoBurst(int terminals, const QByteArray &datagram, int retryMs)
@@ -587,7 +588,7 @@ int main(int argc, char *argv[])
         out() << terminals << " terminals, " << rounds << " rounds (median [min–max]):\n"
               << "  service burst   " << service.text() << ", event loop's longest stall " << stall.text()
               << ", at most " << readings << " readings for " << terminals << " answers\n"
-              << "  Qt echo         " << qtEcho.text() << "  (the fleet's sockets on an event loop)\n"
+              << "  Qt echo         " << qtEcho.text() << "  (a Qt socket per tablet on an event loop)\n"
               << "  bare echo       " << bareEcho.text() << "  (raw sockets, blocking calls: the physical limit)\n";
         if (!service.failed() && !qtEcho.failed() && !bareEcho.failed()) {
             const double costUs = (service.median() - bareEcho.median()) * 1000.0 / terminals;
