@@ -123,7 +123,8 @@ TerminalResponse TerminalRequestHandler::handle(TQ8CMsg request, TerminalConnect
     const TQ8CMsg &received = response.request;
     if (received.cmd.isEmpty())
         return response;
-    const TerminalAddress to = TQ8CMsg::ParseAddress(received.msgto);
+    m_requestTo = TQ8CMsg::ParseAddress(received.msgto);
+    const TerminalAddress &to = m_requestTo;
     if ((to.classId != classroom.classId && to.classId != u"any"_s)
         || (to.teacherId != classroom.teacherId && to.teacherId != u"all"_s))
         return response;
@@ -265,7 +266,7 @@ void TerminalRequestHandler::submit(const ClassroomState &classroom, TerminalRes
     log << submitted + u":"_s + cut(request.msgfrom, kMaxLoggedFieldChars) + u" qno="_s
                + cut(request.qno, kMaxLoggedFieldChars) + u" qid="_s + cut(request.qid, kMaxLoggedFieldChars)
                + u" data="_s + cut(request.data, kMaxLoggedFieldChars);
-    const QString classId = TQ8CMsg::ParseAddress(request.msgto).classId;
+    const QString &classId = m_requestTo.classId;
     const auto fail = [&](const QString &logText, const QString &data) {
         log << submitted + u"，"_s + logText;
         failureHeader(classroom, response);
@@ -319,7 +320,7 @@ void TerminalRequestHandler::questionInfo(const ClassroomState &classroom, Termi
                                           TerminalConnection)
 {
     const TQ8CMsg &request = response.request;
-    if (TQ8CMsg::ParseAddress(request.msgto).classId != classroom.classId || !classroom.sheet)
+    if (m_requestTo.classId != classroom.classId || !classroom.sheet)
         return;
     const TQ8CStudentInfo *student = classroom.FindStudent(request.msgfrom, false);
     const int qno = request.qno.toInt();
@@ -338,7 +339,7 @@ void TerminalRequestHandler::standby(const ClassroomState &classroom, TerminalRe
                                      TerminalConnection connection)
 {
     const TQ8CMsg &request = response.request;
-    if (TQ8CMsg::ParseAddress(request.msgto).classId != classroom.classId)
+    if (m_requestTo.classId != classroom.classId)
         return;
     TQ8CStudentInfo *student = classroom.FindStudent(request.msgfrom, false);
     if (!student || !terminalMayAnswerFor(request, *student))

@@ -153,6 +153,7 @@ private:
     const Clock &m_clock;
     std::atomic<qint32> &m_msgCounter;
     qint64 m_requestTimeMs = 0;
+    TerminalAddress m_requestTo; // the msgto of the request being handled
     QHash<qint64, StudentTerminal> m_students; // by student id: no more than the class has
     const TQ8ExamActivity *m_answersActivity = nullptr;
     QSet<size_t> m_answers; // hashes, of m_answersActivity

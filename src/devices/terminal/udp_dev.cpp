@@ -342,7 +342,7 @@ TQ8CMsg TQ8UdpDev::respond(const QString &text, TerminalConnection connection, c
         return {};
     TerminalResponse response = m_handler.Handle(*request, connection, classroom(), time);
     carryOutSafely(response);
-    return response.reply;
+    return std::move(response.reply);
 }
 
 void TQ8UdpDev::ReleaseTerminal(TQ8CStudentInfo &student)
