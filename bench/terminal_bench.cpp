@@ -9,7 +9,9 @@
 //
 //   terminal_bench [--sizes 75,500,2000] [--rounds 5] [--picture-kib 1000] [--rcvbuf-kib 4096]
 #include "core/clock.h"
+#include "core/diagnostic_log.h"
 #include "core/local_settings.h"
+#include "core/server_clock.h"
 #include "devices/message/picture_stream.h"
 #include "devices/terminal/udp_dev.h"
 #include "model/exam_activity.h"
@@ -27,6 +29,7 @@
 #include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTextStream>
 #include <QThread>
@@ -545,9 +548,15 @@ void raiseFileLimit()
 
 int main(int argc, char *argv[])
 {
-    // As the program's main does.
+    // As the program's main does: the local time zone kept, and the service's lines written
+    // to a log of the program's.
     SystemClock::keepLocalTimeZone();
     QCoreApplication app(argc, argv);
+    const QTemporaryDir logFolder;
+    const SystemClock localClock;
+    const ServerClock serverClock(localClock);
+    DiagnosticLog log(logFolder.filePath(u"lectern.log"_s), serverClock);
+    const ProcessLog::Scope logScope(log);
     raiseFileLimit();
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Answer bursts through the terminal service against UDP echoes on loopback, "
