@@ -18,8 +18,9 @@ class ServerClock;
 // The program's text log. Every line is stamped with the server clock when it is written
 // and handed to a writer thread, which formats and encodes what has gathered and appends it
 // to the log file at least once a second, so that a caller neither waits for the disk or for
-// another program holding the file nor pays for the line's formatting. A sink hands each line on to the client log that goes to the school's server.
-// Lines written from several threads never mix.
+// another program holding the file nor pays for the line's formatting. A sink hands each
+// line on to the client log that goes to the school's server. Lines written from several
+// threads never mix.
 class DiagnosticLog
 {
 public:

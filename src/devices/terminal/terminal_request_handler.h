@@ -25,8 +25,9 @@ struct TerminalReading
     QString data;
 };
 
-// The time of one request: the local time is read once for the request's stamp, its
-// reply's and the time its rules go by, as each reading costs a look at the time zone.
+// The time of one request, read once for all it needs: the stamp of the request and of its
+// reply, and the milliseconds its rules go by (a reading of the local time costs a look at
+// the time zone).
 struct RequestTime
 {
     explicit RequestTime(const Clock &clock);
