@@ -1,13 +1,17 @@
 // The terminal service under a class's burst of answers: every simulated tablet answers at
 // once, and the time runs until every reply is back at its tablet and every reading has
 // reached the session, while a 1 ms timer on the service's event loop records its longest
-// stall. Two references carry the same burst of datagrams through an echo on loopback: the
-// tablets' own Qt sockets on an event loop (what the fleet costs by itself), and raw sockets
-// with blocking calls on both sides and no event loop (the physical limit). Each figure is
+// stall. Two references carry the same burst of datagrams through an echo on loopback: a Qt
+// socket for each tablet on an event loop (what the simulated tablets cost when each has a
+// socket notifier of its own, as they once had), and raw sockets with blocking calls on
+// both sides and no event loop (the physical limit). Each figure is
 // the median of several rounds. Then a picture broadcast's pace against its configured pacing.
 //
 //   terminal_bench [--sizes 75,500,2000] [--rounds 5] [--picture-kib 1000] [--rcvbuf-kib 4096]
+#include "core/clock.h"
+#include "core/diagnostic_log.h"
 #include "core/local_settings.h"
+#include "core/server_clock.h"
 #include "devices/message/picture_stream.h"
 #include "devices/terminal/udp_dev.h"
 #include "model/exam_activity.h"
@@ -25,6 +29,7 @@
 #include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTextStream>
 #include <QThread>
@@ -69,22 +74,45 @@ quint16 freeServicePorts()
     }
 }
 
-// Runs start, then the event loop until done() holds; answers the milliseconds taken from
-// before start, or -1 on timeout.
-double runUntil(QEventLoop &loop, const std::function<bool()> &done, const std::function<void()> &start)
+// The event loop of one measured run on the current thread. It sleeps between events instead
+// of spinning, so that the measuring leaves both cores to the threads it measures: done() is
+// looked at after each event that may end the run (check) and once a millisecond meanwhile.
+class MeasuredRun
 {
-    QElapsedTimer timer;
-    timer.start();
-    start();
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || timer.elapsed() > kTimeoutMs)
-            loop.quit();
-    });
-    check.start(0);
-    loop.exec();
-    return done() ? double(timer.nsecsElapsed()) / 1e6 : -1.0;
-}
+public:
+    // Runs start, then the event loop until done() holds; answers the milliseconds taken from
+    // before start, or -1 on timeout.
+    double run(std::function<bool()> done, const std::function<void()> &start)
+    {
+        m_done = std::move(done);
+        QElapsedTimer timer;
+        timer.start();
+        start();
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, &m_loop, [&] {
+            if (m_done() || timer.elapsed() > kTimeoutMs)
+                m_loop.quit();
+        });
+        tick.start(kCheckMs);
+        if (!m_done())
+            m_loop.exec();
+        const double ms = m_done() ? double(timer.nsecsElapsed()) / 1e6 : -1.0;
+        m_done = {};
+        return ms;
+    }
+    // On the run's thread, after a change that done() looks at.
+    void check()
+    {
+        if (m_done && m_done())
+            m_loop.quit();
+    }
+
+private:
+    static constexpr int kCheckMs = 1;
+    QEventLoop m_loop;
+    std::function<bool()> m_done;
+};
 
 // The receive buffer of every UDP socket of this process bound to the port, so that the echo
 // reference gets the buffer the service asks for, and a run can try others; 0 leaves it alone.
@@ -144,10 +172,14 @@ struct ServiceSetup
 class FleetThread
 {
 public:
-    explicit FleetThread(FleetOptions options) : m_fleet(new TerminalFleet(std::move(options)))
+    // onDone runs on the fleet's thread once every terminal is done.
+    FleetThread(FleetOptions options, std::function<void()> onDone) : m_fleet(new TerminalFleet(std::move(options)))
     {
         m_fleet->moveToThread(&m_thread);
-        m_fleet->OnDone = [this] { m_done = true; };
+        m_fleet->OnDone = [this, onDone = std::move(onDone)] {
+            m_done = true;
+            onDone();
+        };
         m_thread.start();
         call([this] { m_fleet->Start(); });
     }
@@ -224,12 +256,14 @@ BurstResult serviceBurst(int terminals)
     QSet<QString> answered;
     BurstResult result;
     QObject receiver;
+    MeasuredRun run;
     service.device.install(&TQ8DevIntf::OnReadData, &receiver,
                            [&](QObject *, const QString &pod, const QString &data) {
                                if (data.isEmpty())
                                    return;
                                answered.insert(pod);
                                ++result.readings;
+                               run.check();
                            });
     FleetOptions options;
     options.port = service.port;
@@ -238,13 +272,11 @@ BurstResult serviceBurst(int terminals)
     options.teacherId = service.device.TeacherId;
     for (int n = 1; n <= terminals; ++n)
         options.students << QString::number(100000 + n);
-    FleetThread fleet(options);
-    QEventLoop loop;
-    if (runUntil(loop, [&] { return fleet.settled(terminals); }, [] {}) < 0)
+    FleetThread fleet(options, [&] { QMetaObject::invokeMethod(&receiver, [&] { run.check(); }); });
+    if (run.run([&] { return fleet.settled(terminals); }, [] {}) < 0)
         return result;
     const StallMeter stalls;
-    result.ms = runUntil(loop, [&] { return fleet.done() && answered.size() == terminals; },
-                         [&] { fleet.answerNow(); });
+    result.ms = run.run([&] { return fleet.done() && answered.size() == terminals; }, [&] { fleet.answerNow(); });
     result.stallMs = stalls.longestMs();
     return result;
 }
@@ -328,8 +360,8 @@ private:
     std::thread m_thread;
 };
 
-// The fleet's own cost: the same number of datagrams of the same size, each from a Qt socket
-// of its own on this thread's event loop, through the raw echo: milliseconds until every echo
+// The cost of a socket notifier per tablet: the same number of datagrams of the same size,
+// each from a Qt socket of its own on this thread's event loop, through the raw echo: milliseconds until every echo
 // is back, a datagram without echo being sent again after the terminals' retry time; -1 on
 // timeout.
 double qtEchoBurst(int terminals, const QByteArray &datagram, int retryMs)
@@ -346,17 +378,19 @@ double qtEchoBurst(int terminals, const QByteArray &datagram, int retryMs)
     };
     std::vector<std::unique_ptr<Client>> clients;
     int echoed = 0;
+    MeasuredRun run;
     for (int n = 0; n < terminals; ++n) {
         auto client = std::make_unique<Client>();
         client->socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
         Client *c = client.get();
-        QObject::connect(&c->socket, &QUdpSocket::readyRead, [c, &echoed] {
+        QObject::connect(&c->socket, &QUdpSocket::readyRead, [c, &echoed, &run] {
             while (c->socket.hasPendingDatagrams()) {
                 c->socket.receiveDatagram();
                 if (!c->echoed)
                     ++echoed;
                 c->echoed = true;
             }
+            run.check();
         });
         clients.push_back(std::move(client));
     }
@@ -368,8 +402,7 @@ double qtEchoBurst(int terminals, const QByteArray &datagram, int retryMs)
                 client->sent.start();
             }
     });
-    QEventLoop loop;
-    return runUntil(loop, [&] { return echoed == terminals; }, [&] {
+    return run.run([&] { return echoed == terminals; }, [&] {
         for (const auto &client : clients) {
             client->socket.writeDatagram(datagram, echoHost, echo.port());
             client->sent.start();
@@ -485,9 +518,9 @@ void pictureBroadcast(int kib)
                 bytesAfterFirst += datagram.size();
         }
     });
-    QEventLoop loop;
-    const double ms = runUntil(loop, [&] { return received >= packets; },
-                               [&] { service.device.QueueStream(stream, PictureStream::Slide, true); });
+    MeasuredRun run;
+    const double ms = run.run([&] { return received >= packets; },
+                              [&] { service.device.QueueStream(stream, PictureStream::Slide, true); });
     if (ms < 0 || packets < 2) {
         out() << "picture: " << received << " of " << packets << " packets arrived\n";
         return;
@@ -515,7 +548,15 @@ void raiseFileLimit()
 
 int main(int argc, char *argv[])
 {
+    // As the program's main does: the local time zone kept, and the service's lines written
+    // to a log of the program's.
+    SystemClock::keepLocalTimeZone();
     QCoreApplication app(argc, argv);
+    const QTemporaryDir logFolder;
+    const SystemClock localClock;
+    const ServerClock serverClock(localClock);
+    DiagnosticLog log(logFolder.filePath(u"lectern.log"_s), serverClock);
+    const ProcessLog::Scope logScope(log);
     raiseFileLimit();
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Answer bursts through the terminal service against UDP echoes on loopback, "
@@ -556,7 +597,7 @@ int main(int argc, char *argv[])
         out() << terminals << " terminals, " << rounds << " rounds (median [min–max]):\n"
               << "  service burst   " << service.text() << ", event loop's longest stall " << stall.text()
               << ", at most " << readings << " readings for " << terminals << " answers\n"
-              << "  Qt echo         " << qtEcho.text() << "  (the fleet's sockets on an event loop)\n"
+              << "  Qt echo         " << qtEcho.text() << "  (a Qt socket per tablet on an event loop)\n"
               << "  bare echo       " << bareEcho.text() << "  (raw sockets, blocking calls: the physical limit)\n";
         if (!service.failed() && !qtEcho.failed() && !bareEcho.failed()) {
             const double costUs = (service.median() - bareEcho.median()) * 1000.0 / terminals;

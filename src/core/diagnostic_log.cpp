@@ -81,12 +81,12 @@ void DiagnosticLog::write(const QString &text)
             sink = m_clientLogSink;
         }
         if (m_writer.joinable()) {
-            const QByteArray line = lineOf(stamp, text);
+            const qint64 bytes = text.size() * qint64(sizeof(QChar));
             const std::lock_guard lock(m_pendingLock);
             ++m_accepted;
-            if (m_pending.size() + line.size() <= kMaxPendingBytes) {
-                m_pending += line;
-                ++m_pendingLines;
+            if (m_pendingBytes + bytes <= kMaxPendingBytes) {
+                m_pending.push_back({stamp, text});
+                m_pendingBytes += bytes;
             } else {
                 ++m_dropped;
             }
@@ -115,20 +115,23 @@ void DiagnosticLog::run(std::stop_token stop)
     for (;;) {
         m_wake.wait_for(lock, stop, std::chrono::milliseconds(kFlushIntervalMs), [this] { return m_flushWanted; });
         m_flushWanted = false;
-        QByteArray batch = std::exchange(m_pending, {});
-        const qint64 lines = std::exchange(m_pendingLines, 0);
+        const std::vector<PendingLine> lines = std::exchange(m_pending, {});
+        m_pendingBytes = 0;
         const qint64 dropped = std::exchange(m_dropped, 0);
         const quint64 done = m_accepted;
         lock.unlock();
+        QByteArray batch;
         if (dropped > 0)
-            batch.prepend(lineOf(m_clock.serverNow(), u"日志有%1行未能写入"_s.arg(dropped)));
+            batch += lineOf(m_clock.serverNow(), u"日志有%1行未能写入"_s.arg(dropped));
+        for (const PendingLine &line : lines)
+            batch += lineOf(line.stamp, line.text);
         const bool written = batch.isEmpty() || append(batch);
         lock.lock();
         if (!written)
-            m_dropped += lines + dropped;
+            m_dropped += qint64(lines.size()) + dropped;
         m_done = std::max(m_done, done);
         m_flushed.notify_all();
-        if (stop.stop_requested() && m_pending.isEmpty())
+        if (stop.stop_requested() && m_pending.empty())
             return;
     }
 }

@@ -16,16 +16,18 @@
 class ServerClock;
 
 // The program's text log. Every line is stamped with the server clock when it is written
-// and handed to a writer thread, which appends what has gathered to the log file at least
-// once a second, so that a caller never waits for the disk or for another program holding
-// the file. A sink hands each line on to the client log that goes to the school's server.
-// Lines written from several threads never mix.
+// and handed to a writer thread, which formats and encodes what has gathered and appends it
+// to the log file at least once a second, so that a caller neither waits for the disk or for
+// another program holding the file nor pays for the line's formatting. A sink hands each
+// line on to the client log that goes to the school's server. Lines written from several
+// threads never mix.
 class DiagnosticLog
 {
 public:
     using ClientLogSink = std::function<void(OleDate stamp, const QString &text)>;
 
-    // Lines waiting for the writer beyond this are dropped (and counted) rather than held.
+    // Lines waiting for the writer beyond this many bytes of text are dropped (and counted)
+    // rather than held.
     static constexpr qsizetype kMaxPendingBytes = 8 * 1024 * 1024;
     static constexpr int kFlushIntervalMs = 1000;
     // How long the writer waits for another writer's lock on the file before it drops the lines.
@@ -54,6 +56,13 @@ private:
     bool append(const QByteArray &lines) const;
     QByteArray lineOf(OleDate stamp, const QString &text) const;
 
+    // A line as written, before the writer formats it.
+    struct PendingLine
+    {
+        OleDate stamp;
+        QString text;
+    };
+
     const ServerClock &m_clock;
     mutable QMutex m_mutex; // guards the sink
     const QString m_filePath;
@@ -62,8 +71,8 @@ private:
     std::mutex m_pendingLock; // guards the members below
     std::condition_variable_any m_wake;    // the writer
     std::condition_variable_any m_flushed; // callers of flush
-    QByteArray m_pending;
-    qint64 m_pendingLines = 0;
+    std::vector<PendingLine> m_pending;
+    qint64 m_pendingBytes = 0; // of the pending texts
     qint64 m_dropped = 0;  // lines lost since the last batch that reached the file
     quint64 m_accepted = 0; // lines handed over so far
     quint64 m_done = 0;     // of those, lines the writer has finished with

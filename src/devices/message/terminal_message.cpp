@@ -4,16 +4,19 @@
 #include "core/lectern_error.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QStringTokenizer>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
-#include <optional>
+#include <bitset>
 #include <iterator>
+#include <optional>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,15 +62,23 @@ constexpr std::size_t kKeptFieldCount = kFields.size() - 1;
 
 const Field *fieldForKey(QStringView key)
 {
-    // Terminals send the keys as written here; any other case is looked for one by one.
-    static const QHash<QStringView, const Field *> exact = [] {
-        QHash<QStringView, const Field *> byKey;
-        for (const Field &field : kFields)
-            byKey.insert(field.key, &field);
-        return byKey;
+    // Terminals send the keys as written here: they are looked for among the keys of the
+    // same length, which are few and mostly differ in their last letter. Any other case is
+    // looked for one by one.
+    static const std::vector<std::vector<const Field *>> byLength = [] {
+        std::vector<std::vector<const Field *>> table;
+        for (const Field &field : kFields) {
+            if (size_t(field.key.size()) >= table.size())
+                table.resize(size_t(field.key.size()) + 1);
+            table[size_t(field.key.size())].push_back(&field);
+        }
+        return table;
     }();
-    if (const Field *field = exact.value(key))
-        return field;
+    if (size_t(key.size()) < byLength.size()) {
+        for (const Field *field : byLength[size_t(key.size())])
+            if (field->key.back() == key.back() && field->key == key)
+                return field;
+    }
     for (const Field &field : kFields) {
         if (key.compare(field.key, Qt::CaseInsensitive) == 0)
             return &field;
@@ -83,35 +94,64 @@ bool plain(QChar ch, QChar previous)
     return ch.unicode() >= 0x20 && ch != u'"' && ch != u'\\' && !(ch == u'/' && previous == u'<');
 }
 
-void appendQuoted(QString &out, QStringView text)
+// The characters an escaped one takes: a letter or the character after a backslash, or
+// "\u" and four hex digits.
+qsizetype escapedSize(QChar ch)
 {
-    out += u'"';
-    qsizetype runStart = 0;
+    switch (ch.unicode()) {
+    case u'"': case u'\\': case u'\b': case u'\t': case u'\n': case u'\f': case u'\r': case u'/': return 2;
+    default: return 6;
+    }
+}
+
+// The characters the text takes quoted.
+qsizetype quotedSize(QStringView text)
+{
+    qsizetype size = text.size() + 2;
     QChar previous;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (plain(ch, previous)) {
-            previous = ch;
+    for (const QChar ch : text) {
+        if (!plain(ch, previous))
+            size += escapedSize(ch) - 1;
+        previous = ch;
+    }
+    return size;
+}
+
+char16_t *put(char16_t *out, QStringView text)
+{
+    std::copy(text.utf16(), text.utf16() + text.size(), out);
+    return out + text.size();
+}
+
+// Writes the text quoted, quotedSize(text) characters; answers where it ends.
+char16_t *putQuoted(char16_t *out, QStringView text)
+{
+    static constexpr char16_t kHexDigits[] = u"0123456789abcdef";
+    *out++ = u'"';
+    QChar previous;
+    for (const QChar ch : text) {
+        const bool asItIs = plain(ch, previous);
+        previous = ch;
+        if (asItIs) {
+            *out++ = ch.unicode();
             continue;
         }
-        // Runs of plain characters go out in one piece: most texts are a single run.
-        out += text.sliced(runStart, i - runStart);
-        runStart = i + 1;
-        previous = ch;
+        *out++ = u'\\';
         switch (ch.unicode()) {
-        case u'"': out += u"\\\""; break;
-        case u'\\': out += u"\\\\"; break;
-        case u'\b': out += u"\\b"; break;
-        case u'\t': out += u"\\t"; break;
-        case u'\n': out += u"\\n"; break;
-        case u'\f': out += u"\\f"; break;
-        case u'\r': out += u"\\r"; break;
-        case u'/': out += u"\\/"; break;
-        default: out += u"\\u%1"_s.arg(uint(ch.unicode()), 4, 16, QChar(u'0'));
+        case u'"': case u'\\': case u'/': *out++ = ch.unicode(); break;
+        case u'\b': *out++ = u'b'; break;
+        case u'\t': *out++ = u't'; break;
+        case u'\n': *out++ = u'n'; break;
+        case u'\f': *out++ = u'f'; break;
+        case u'\r': *out++ = u'r'; break;
+        default:
+            *out++ = u'u';
+            for (int shift = 12; shift >= 0; shift -= 4)
+                *out++ = kHexDigits[(ch.unicode() >> shift) & 0xF];
         }
     }
-    out += text.sliced(runStart);
-    out += u'"';
+    *out++ = u'"';
+    return out;
 }
 
 bool isBlankOrControl(QChar ch)
@@ -161,17 +201,19 @@ bool nestedTooDeep(QStringView body)
 }
 
 // The reader of what terminals send: a flat object of plain strings, read in one pass at a
-// fraction of the general JSON reader's cost. Anything else (numbers, nesting, surrogate
-// escapes, a field given twice, any error) is left to the general reader, which answers it
-// exactly as before; nothing is kept from an attempt that fails.
+// fraction of the general JSON reader's cost, each value copied once. Anything else
+// (numbers, nesting, escaped keys, surrogate escapes, a field given twice, any error) is
+// left to the general reader, which answers it exactly as before.
 class FlatStringReader
 {
 public:
     explicit FlatStringReader(QStringView body) : m_text(body) {}
 
-    // The fields' values by their place in kFields; false when the general reader must read.
-    bool read(std::array<std::optional<QString>, kFields.size()> &values)
+    // Fills the message's fields; false when the general reader must read (the fields are
+    // then partly filled).
+    bool read(TQ8CMsg &message)
     {
+        std::bitset<kFields.size()> seen;
         skipBlanks();
         if (!take(u'{'))
             return false;
@@ -179,9 +221,9 @@ public:
         if (!take(u'}')) {
             do {
                 skipBlanks();
-                QString key;
+                QStringView key;
                 QString value;
-                if (!readString(key))
+                if (!readKey(key))
                     return false;
                 skipBlanks();
                 if (!take(u':'))
@@ -191,10 +233,13 @@ public:
                     return false;
                 skipBlanks();
                 if (const Field *field = fieldForKey(key)) {
-                    std::optional<QString> &slot = values[size_t(field - kFields.data())];
-                    if (slot)
+                    const auto index = size_t(field - kFields.data());
+                    if (seen.test(index))
                         return false;
-                    slot = value.compare(u"NULL"_s, Qt::CaseInsensitive) == 0 ? QString() : value;
+                    seen.set(index);
+                    if (value.size() == 4 && value.compare(u"NULL", Qt::CaseInsensitive) == 0)
+                        value.clear();
+                    message.*field->member = std::move(value);
                 }
             } while (take(u','));
             if (!take(u'}'))
@@ -220,10 +265,39 @@ private:
             ++m_at;
     }
 
+    // The characters up to the closing quote when none needs unescaping; m_at stops at the
+    // quote or at the first character that needs more.
+    QStringView plainRun()
+    {
+        const qsizetype start = m_at;
+        while (m_at < m_text.size()) {
+            const QChar ch = m_text[m_at];
+            if (ch == u'"' || ch == u'\\' || ch.unicode() < 0x20)
+                break;
+            ++m_at;
+        }
+        return m_text.sliced(start, m_at - start);
+    }
+
+    // Keys are plain names: one that needs unescaping is the general reader's.
+    bool readKey(QStringView &key)
+    {
+        if (!take(u'"'))
+            return false;
+        key = plainRun();
+        return take(u'"');
+    }
+
     bool readString(QString &out)
     {
         if (!take(u'"'))
             return false;
+        const QStringView plain = plainRun();
+        if (take(u'"')) {
+            out = plain.toString();
+            return true;
+        }
+        out = plain.toString();
         qsizetype runStart = m_at;
         while (m_at < m_text.size()) {
             const QChar ch = m_text[m_at];
@@ -315,6 +389,8 @@ TQ8CMsg::TQ8CMsg() : TQ8CMsg(SystemClock()) {}
 
 TQ8CMsg::TQ8CMsg(const Clock &clock) : createTime(FormatTime(clock.now())) {}
 
+TQ8CMsg::TQ8CMsg(QString createTime) : createTime(std::move(createTime)) {}
+
 void TQ8CMsg::Clear()
 {
     for (std::size_t i = 0; i < kKeptFieldCount; ++i)
@@ -340,23 +416,49 @@ QString TQ8CMsg::ToText() const
             keys[i] = u'"' + kFields[i].key.toString() + u"\":"_s;
         return keys;
     }();
-    constexpr qsizetype kUsualTextChars = 512;
-    QString json;
-    json.reserve(kUsualTextChars);
-    json += u'{';
+    // The exact size first, then every character written in its place: one allocation. A
+    // value with nothing to escape, as most are, is copied whole.
+    std::array<qsizetype, kFields.size()> quotedSizes{};
+    qsizetype size = kOpenTag.size() + 2 + kCloseTag.size();
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        if (const QString &value = this->*kFields[i].member; !value.isEmpty()) {
+            quotedSizes[i] = quotedSize(value);
+            size += 1 + quotedKeys[i].size() + quotedSizes[i];
+        }
+    }
+    const bool anyField = size > kOpenTag.size() + 2 + kCloseTag.size();
+    if (anyField)
+        --size; // no comma before the first field
+    QString text(size, Qt::Uninitialized);
+    char16_t *out = put(reinterpret_cast<char16_t *>(text.data()), kOpenTag);
+    *out++ = u'{';
+    bool first = true;
     for (std::size_t i = 0; i < kFields.size(); ++i) {
         const QString &value = this->*kFields[i].member;
         if (value.isEmpty())
             continue;
-        if (json.size() > 1)
-            json += u',';
-        json += quotedKeys[i];
-        appendQuoted(json, value);
+        if (!first)
+            *out++ = u',';
+        first = false;
+        out = put(out, quotedKeys[i]);
+        if (quotedSizes[i] == value.size() + 2) {
+            *out++ = u'"';
+            out = put(out, value);
+            *out++ = u'"';
+        } else {
+            out = putQuoted(out, value);
+        }
     }
-    json += u'}';
-    // A field must never end the frame early.
-    json.replace(kOpenTag, u"|Q8CMSG|"_s).replace(kCloseTag, u"|/Q8CMSG|"_s);
-    return kOpenTag + json + kCloseTag;
+    *out++ = u'}';
+    put(out, kCloseTag);
+    // A field must never end the frame early; a text without brackets holds no tag.
+    const QStringView json = QStringView(text).sliced(kOpenTag.size(), size - kOpenTag.size() - kCloseTag.size());
+    if (json.contains(u'[')) {
+        QString replaced = json.toString();
+        replaced.replace(kOpenTag, u"|Q8CMSG|"_s).replace(kCloseTag, u"|/Q8CMSG|"_s);
+        return kOpenTag + replaced + kCloseTag;
+    }
+    return text;
 }
 
 void TQ8CMsg::FromText(const QString &text)
@@ -373,13 +475,12 @@ void TQ8CMsg::FromText(const QString &text)
         return;
     const QStringView body = wire.sliced(kOpenTag.size(), wire.size() - kOpenTag.size() - kCloseTag.size());
 
-    std::array<std::optional<QString>, kFields.size()> values;
-    if (FlatStringReader(body).read(values)) {
-        for (std::size_t i = 0; i < kFields.size(); ++i)
-            if (values[i])
-                this->*kFields[i].member = *values[i];
+    const QString createTimeBefore = createTime;
+    if (FlatStringReader(body).read(*this))
         return;
-    }
+    // Nothing is kept from the attempt.
+    Clear();
+    createTime = createTimeBefore;
     if (nestedTooDeep(body))
         throw LecternError(u"JSON nesting too deep"_s);
     QJsonParseError error;
@@ -398,21 +499,32 @@ void TQ8CMsg::FromText(const QString &text)
 
 QString TQ8CMsg::FormatAddress(const QString &classId, const QString &teacherId, const QString &studentId)
 {
-    QString text = u"class:"_s + classId;
-    if (!teacherId.isEmpty())
-        text += u"/teacher:"_s + teacherId;
-    if (!studentId.isEmpty())
-        text += u"/student:"_s + studentId;
+    constexpr QStringView classTag = u"class:";
+    constexpr QStringView teacherTag = u"/teacher:";
+    constexpr QStringView studentTag = u"/student:";
+    QString text;
+    text.reserve(classTag.size() + classId.size() + (teacherId.isEmpty() ? 0 : teacherTag.size() + teacherId.size())
+                 + (studentId.isEmpty() ? 0 : studentTag.size() + studentId.size()));
+    text += classTag;
+    text += classId;
+    if (!teacherId.isEmpty()) {
+        text += teacherTag;
+        text += teacherId;
+    }
+    if (!studentId.isEmpty()) {
+        text += studentTag;
+        text += studentId;
+    }
     return text;
 }
 
 TerminalAddress TQ8CMsg::ParseAddress(const QString &text)
 {
-    static const QString classTag = u"class:"_s;
-    static const QString teacherTag = u"teacher:"_s;
-    static const QString studentTag = u"student:"_s;
+    constexpr QStringView classTag = u"class:";
+    constexpr QStringView teacherTag = u"teacher:";
+    constexpr QStringView studentTag = u"student:";
     TerminalAddress address;
-    for (const QStringView part : QStringView(text).split(u'/')) {
+    for (const QStringView part : qTokenize(text, u'/')) {
         const QStringView item = part.trimmed();
         if (item.startsWith(classTag))
             address.classId = item.sliced(classTag.size()).toString();
@@ -430,16 +542,20 @@ QString TQ8CMsg::FormatTime(const QDateTime &time)
     // the rest of a reply.
     const QDate date = time.date();
     const QTime clock = time.time();
-    if (!time.isValid() || date.year() < 1000 || date.year() > 9999)
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (!time.isValid() || year < 1000 || year > 9999)
         return time.toString(u"yyyy-MM-dd hh:mm:ss.zzz"_s);
     char16_t text[] = u"0000-00-00 00:00:00.000";
     const auto put = [&text](int at, int value, int digits) {
         for (int i = at + digits - 1; i >= at; --i, value /= 10)
             text[i] = char16_t(u'0' + value % 10);
     };
-    put(0, date.year(), 4);
-    put(5, date.month(), 2);
-    put(8, date.day(), 2);
+    put(0, year, 4);
+    put(5, month, 2);
+    put(8, day, 2);
     put(11, clock.hour(), 2);
     put(14, clock.minute(), 2);
     put(17, clock.second(), 2);

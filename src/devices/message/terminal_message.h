@@ -29,6 +29,8 @@ public:
     // Every field empty; createTime is the clock's now (the system clock's without one).
     TQ8CMsg();
     explicit TQ8CMsg(const Clock &clock);
+    // Every field empty; createTime as given (FormatTime of a reading taken before).
+    explicit TQ8CMsg(QString createTime);
 
     // Empties every field except createTime.
     void Clear();

@@ -8,7 +8,7 @@
 #include "model/exam_sheet.h"
 #include "model/student_info.h"
 
-#include <QCryptographicHash>
+#include <QHashFunctions>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,17 +16,6 @@ namespace {
 
 const QString kAllInOne = u"AllInOne"_s;
 const QString kAnswerFailure = u"answer_failure"_s;
-
-// Reading the local time costs a look at the time zone file: one reading serves a request.
-class RequestClock final : public Clock
-{
-public:
-    explicit RequestClock(const Clock &clock) : m_now(clock.now()) {}
-    QDateTime now() const override { return m_now; }
-
-private:
-    const QDateTime m_now;
-};
 
 // A pod text a reading could carry: only PodTextOf produces those. An empty one is the
 // receiver's own.
@@ -49,6 +38,12 @@ QString cut(const QString &text, int chars)
 }
 
 } // namespace
+
+RequestTime::RequestTime(const Clock &clock)
+{
+    ms = clock.nowMs();
+    stamp = TQ8CMsg::FormatTime(clock.now());
+}
 
 TerminalRequestHandler::TerminalRequestHandler(const SessionSettings &settings, const Clock &clock,
                                                std::atomic<qint32> &msgCounter)
@@ -93,9 +88,10 @@ QString TerminalRequestHandler::LogText(const TQ8CMsg &message)
     return shown.ToText();
 }
 
-std::optional<TQ8CMsg> TerminalRequestHandler::Parse(const QString &text, QString &errorLine)
+std::optional<TQ8CMsg> TerminalRequestHandler::Parse(const QString &text, const RequestTime &time,
+                                                     QString &errorLine)
 {
-    TQ8CMsg request;
+    TQ8CMsg request(time.stamp);
     try {
         request.FromText(text);
     } catch (const LecternError &error) {
@@ -108,20 +104,27 @@ std::optional<TQ8CMsg> TerminalRequestHandler::Parse(const QString &text, QStrin
 TerminalResponse TerminalRequestHandler::Handle(const TQ8CMsg &request, TerminalConnection connection,
                                                 const ClassroomState &classroom)
 {
-    return handle(request, connection, classroom, RequestClock(m_clock));
+    return handle(request, connection, classroom, TimeOfRequest());
+}
+
+TerminalResponse TerminalRequestHandler::Handle(const TQ8CMsg &request, TerminalConnection connection,
+                                                const ClassroomState &classroom, const RequestTime &time)
+{
+    return handle(request, connection, classroom, time);
 }
 
 TerminalResponse TerminalRequestHandler::handle(TQ8CMsg request, TerminalConnection connection,
-                                                const ClassroomState &classroom, const Clock &clock)
+                                                const ClassroomState &classroom, const RequestTime &time)
 {
-    m_requestTimeMs = clock.now().toMSecsSinceEpoch();
+    m_requestTimeMs = time.ms;
     request.custom_param2 = request.custom_param2.left(kMaxTerminalTextChars);
     request.custom_param4 = request.custom_param4.left(kMaxTerminalTextChars);
-    TerminalResponse response{std::move(request), TQ8CMsg(clock)};
+    TerminalResponse response{std::move(request), TQ8CMsg(time.stamp)};
     const TQ8CMsg &received = response.request;
     if (received.cmd.isEmpty())
         return response;
-    const TerminalAddress to = TQ8CMsg::ParseAddress(received.msgto);
+    m_requestTo = TQ8CMsg::ParseAddress(received.msgto);
+    const TerminalAddress &to = m_requestTo;
     if ((to.classId != classroom.classId && to.classId != u"any"_s)
         || (to.teacherId != classroom.teacherId && to.teacherId != u"all"_s))
         return response;
@@ -224,13 +227,15 @@ bool TerminalRequestHandler::firstTimeOf(const ClassroomState &classroom, const 
         m_answersActivity = classroom.activity;
         m_answers.clear();
     }
-    // A digest, so that what is remembered stays small however long the answers.
-    const QByteArray key = QCryptographicHash::hash(
-        QStringList{QString::number(student.Id), request.custom_param2, request.cmd, request.msgid, request.qid,
-                    request.qno, request.data}
-            .join(u'\x1F')
-            .toUtf8(),
-        QCryptographicHash::Sha256);
+    // A hash, so that what is remembered stays small however long the answers. Each field is
+    // hashed with the process's random seed folded through the fields before it: a terminal
+    // cannot foresee the values, so it cannot make an answer of its own collide with another
+    // student's.
+    size_t key = QHashSeed::globalSeed();
+    key = qHash(student.Id, key);
+    for (const QString *field :
+         {&request.custom_param2, &request.cmd, &request.msgid, &request.qid, &request.qno, &request.data})
+        key = qHash(*field, key);
     if (m_answers.contains(key))
         return false;
     m_answers.insert(key);
@@ -255,12 +260,13 @@ void TerminalRequestHandler::submit(const ClassroomState &classroom, TerminalRes
     const TQ8CMsg &request = response.request;
     TQ8CMsg &reply = response.reply;
     QStringList &log = response.log;
+    log.reserve(log.size() + 3); // what was submitted, what became of it, the reply
     const QString what = isComment ? u"评论"_s : u"答案"_s;
     const QString submitted = u"提交"_s + what;
     log << submitted + u":"_s + cut(request.msgfrom, kMaxLoggedFieldChars) + u" qno="_s
                + cut(request.qno, kMaxLoggedFieldChars) + u" qid="_s + cut(request.qid, kMaxLoggedFieldChars)
                + u" data="_s + cut(request.data, kMaxLoggedFieldChars);
-    const QString classId = TQ8CMsg::ParseAddress(request.msgto).classId;
+    const QString &classId = m_requestTo.classId;
     const auto fail = [&](const QString &logText, const QString &data) {
         log << submitted + u"，"_s + logText;
         failureHeader(classroom, response);
@@ -314,7 +320,7 @@ void TerminalRequestHandler::questionInfo(const ClassroomState &classroom, Termi
                                           TerminalConnection)
 {
     const TQ8CMsg &request = response.request;
-    if (TQ8CMsg::ParseAddress(request.msgto).classId != classroom.classId || !classroom.sheet)
+    if (m_requestTo.classId != classroom.classId || !classroom.sheet)
         return;
     const TQ8CStudentInfo *student = classroom.FindStudent(request.msgfrom, false);
     const int qno = request.qno.toInt();
@@ -333,7 +339,7 @@ void TerminalRequestHandler::standby(const ClassroomState &classroom, TerminalRe
                                      TerminalConnection connection)
 {
     const TQ8CMsg &request = response.request;
-    if (TQ8CMsg::ParseAddress(request.msgto).classId != classroom.classId)
+    if (m_requestTo.classId != classroom.classId)
         return;
     TQ8CStudentInfo *student = classroom.FindStudent(request.msgfrom, false);
     if (!student || !terminalMayAnswerFor(request, *student))

@@ -25,6 +25,17 @@ struct TerminalReading
     QString data;
 };
 
+// The time of one request, read once for all it needs: the stamp of the request and of its
+// reply, and the milliseconds its rules go by (a reading of the local time costs a look at
+// the time zone).
+struct RequestTime
+{
+    explicit RequestTime(const Clock &clock);
+
+    qint64 ms = 0;  // since the epoch
+    QString stamp;  // as TQ8CMsg::FormatTime writes it
+};
+
 // One request handled: the reply for the terminal and what else the service has to do.
 struct TerminalResponse
 {
@@ -74,11 +85,17 @@ public:
     // request, and the counter numbers the replies together with the service's broadcasts.
     TerminalRequestHandler(const SessionSettings &settings, const Clock &clock, std::atomic<qint32> &msgCounter);
 
-    // The request a received text carries; a malformed message gives nothing and its log
-    // line. A text without the message's tags is a request with no command.
-    static std::optional<TQ8CMsg> Parse(const QString &text, QString &errorLine);
-    // The connection is the TCP connection the request came on, none over UDP.
+    // A reading of the handler's clock for a request just received.
+    RequestTime TimeOfRequest() const { return RequestTime(m_clock); }
+    // The request a received text carries, stamped with the time when it carries no stamp; a
+    // malformed message gives nothing and its log line. A text without the message's tags is
+    // a request with no command.
+    static std::optional<TQ8CMsg> Parse(const QString &text, const RequestTime &time, QString &errorLine);
+    // The connection is the TCP connection the request came on, none over UDP. Without a
+    // time, the handler reads its clock.
     TerminalResponse Handle(const TQ8CMsg &request, TerminalConnection connection, const ClassroomState &classroom);
+    TerminalResponse Handle(const TQ8CMsg &request, TerminalConnection connection, const ClassroomState &classroom,
+                            const RequestTime &time);
 
     // The teacher releases the student's terminal: any terminal may log on as the student at
     // once, and the released one speaks for the student again only after a logon of its own.
@@ -97,7 +114,7 @@ private:
     static const QHash<QString, Command> &commands();
 
     TerminalResponse handle(TQ8CMsg request, TerminalConnection connection, const ClassroomState &classroom,
-                            const Clock &clock);
+                            const RequestTime &time);
     void answer(const ClassroomState &classroom, TerminalResponse &response, TerminalConnection connection);
     void comment(const ClassroomState &classroom, TerminalResponse &response, TerminalConnection connection);
     void submit(const ClassroomState &classroom, TerminalResponse &response, TerminalConnection connection,
@@ -137,7 +154,8 @@ private:
     const Clock &m_clock;
     std::atomic<qint32> &m_msgCounter;
     qint64 m_requestTimeMs = 0;
+    TerminalAddress m_requestTo; // the msgto of the request being handled
     QHash<qint64, StudentTerminal> m_students; // by student id: no more than the class has
     const TQ8ExamActivity *m_answersActivity = nullptr;
-    QSet<QByteArray> m_answers; // digests, of m_answersActivity
+    QSet<size_t> m_answers; // hashes, of m_answersActivity
 };

@@ -327,7 +327,8 @@ void TQ8UdpDev::handleTcpLine(TerminalConnection connection, const QString &peer
 TQ8CMsg TQ8UdpDev::respond(const QString &text, TerminalConnection connection, const QString &tcpPeer)
 {
     QString errorLine;
-    const std::optional<TQ8CMsg> request = TerminalRequestHandler::Parse(text, errorLine);
+    const RequestTime time = m_handler.TimeOfRequest();
+    const std::optional<TQ8CMsg> request = TerminalRequestHandler::Parse(text, time, errorLine);
     if (!tcpPeer.isEmpty())
         WriteLog(u"TcpServerExec 2: "_s + tcpPeer + u' '
                  + (request ? TerminalRequestHandler::LogText(*request)
@@ -339,9 +340,9 @@ TQ8CMsg TQ8UdpDev::respond(const QString &text, TerminalConnection connection, c
     const QString terminal = request->custom_param2.left(TerminalRequestHandler::kMaxTerminalTextChars);
     if (!terminal.isEmpty() && !m_terminalLimit.Allow(terminal, m_monotonic.elapsed()))
         return {};
-    TerminalResponse response = m_handler.Handle(*request, connection, classroom());
+    TerminalResponse response = m_handler.Handle(*request, connection, classroom(), time);
     carryOutSafely(response);
-    return response.reply;
+    return std::move(response.reply);
 }
 
 void TQ8UdpDev::ReleaseTerminal(TQ8CStudentInfo &student)

@@ -6,8 +6,16 @@ namespace UdpFrame {
 
 QByteArray text(int kind, QByteArrayView utf8Text)
 {
-    QByteArray frame = QByteArray::number(uint(kind), 16).toUpper().rightJustified(2, '0');
-    frame.prepend("^C");
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    QByteArray frame;
+    frame.reserve(2 + 2 + 1 + utf8Text.size() + 3);
+    frame += "^C";
+    if (uint(kind) <= 0xFF) {
+        frame += kHexDigits[kind >> 4];
+        frame += kHexDigits[kind & 0xF];
+    } else {
+        frame += QByteArray::number(uint(kind), 16).toUpper();
+    }
     frame += '\n';
     frame += utf8Text;
     frame += "\nC$";

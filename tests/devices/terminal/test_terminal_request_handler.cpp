@@ -337,7 +337,7 @@ TEST(TerminalRequestHandler, ReceivedTextsThatAreNoRequestAreOnlyLogged)
         SCOPED_TRACE(c.name);
         HandlerRig rig;
         QString errorLine;
-        const std::optional<TQ8CMsg> request = TerminalRequestHandler::Parse(c.text, errorLine);
+        const std::optional<TQ8CMsg> request = TerminalRequestHandler::Parse(c.text, RequestTime(rig.clock), errorLine);
         EXPECT_EQ(request.has_value(), c.errorLine.isEmpty());
         EXPECT_TRUE(errorLine.startsWith(c.errorLine)) << errorLine.toStdString();
         if (request) {
@@ -351,7 +351,7 @@ TEST(TerminalRequestHandler, ReceivedTextsThatAreNoRequestAreOnlyLogged)
     HandlerRig rig;
     QString errorLine;
     const std::optional<TQ8CMsg> request =
-        TerminalRequestHandler::Parse(terminalRequest(u"logon"_s, u"1001"_s).ToText(), errorLine);
+        TerminalRequestHandler::Parse(terminalRequest(u"logon"_s, u"1001"_s).ToText(), RequestTime(rig.clock), errorLine);
     ASSERT_TRUE(request.has_value());
     const TerminalResponse logon = rig.handle(*request);
     EXPECT_EQ(logon.reply.cmd, u"logon_ok"_s);

@@ -78,6 +78,17 @@ TEST_F(DatagramIntakeTest, TheNetworkThreadDropsBeyondEachAddressRateAndTheQueue
     ASSERT_TRUE(waitUntil([&] { return m_received.back().bytes == "again"; }));
 }
 
+// The log line of an address over its rate names the address as it is written.
+TEST_F(DatagramIntakeTest, AnAddressOverItsRateIsLoggedOnceByItsName)
+{
+    for (const QString &address : {u"0.0.0.0"_s, u"9.10.99.100"_s, u"172.16.5.40"_s, u"255.255.255.255"_s}) {
+        SCOPED_TRACE(address.toStdString());
+        for (int n = 0; n < DatagramIntake::kMaxPerAddress + 3; ++n)
+            m_intake.offer("x", QHostAddress(address), 7000);
+        EXPECT_EQ(logLinesWith(u"来自地址"_s + address + u"每秒"_s), 1);
+    }
+}
+
 TEST_F(DatagramIntakeTest, LargeDatagramsAreCappedByTheBytesThatMayWait)
 {
     const QByteArray large(60000, 'x');

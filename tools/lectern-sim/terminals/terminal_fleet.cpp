@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/lectern_error.h"
+#include "datagram_sockets.h"
 #include "devices/message/picture_stream.h"
 #include "picture_assembler.h"
 
@@ -22,14 +23,14 @@ const QByteArray kTextFrameStart = "^C";
 const QByteArray kTextFrameEnd = "\nC$";
 
 // The message text of a datagram or line: a text frame's text, or the text as it came.
-QString messageText(const QByteArray &bytes)
+QString messageText(QByteArrayView bytes)
 {
     if (!bytes.startsWith(kTextFrameStart))
         return QString::fromUtf8(bytes);
     const qsizetype start = bytes.indexOf('\n');
     if (start < 0 || !bytes.endsWith(kTextFrameEnd))
         return {};
-    return QString::fromUtf8(bytes.mid(start + 1, bytes.size() - start - 1 - kTextFrameEnd.size()));
+    return QString::fromUtf8(bytes.sliced(start + 1, bytes.size() - start - 1 - kTextFrameEnd.size()));
 }
 
 // The local wall time from the UTC clock and the offset at start: the local clock looks at
@@ -55,12 +56,14 @@ struct SimulatedTerminal
 {
     QString studentId;
     QString deviceId;
-    std::unique_ptr<QUdpSocket> udp;
+    QString address; // the msgfrom of its requests
+    int udpSocket = -1; // of the fleet's DatagramSockets
     std::unique_ptr<QTcpSocket> tcp;
     std::deque<TQ8CMsg> outbox; // the first one is in flight
     QElapsedTimer lastSent;
     QElapsedTimer firstSent;
     bool loggedOn = false;
+    bool done = false; // has everything it waits for
     int answersOk = 0;
     int commentsOk = 0;
     QString answeredQuestion;
@@ -68,12 +71,15 @@ struct SimulatedTerminal
     int picturesOk = 0;
 };
 
-TerminalFleet::TerminalFleet(FleetOptions options) : m_options(std::move(options)), m_random(m_options.seed)
+TerminalFleet::TerminalFleet(FleetOptions options)
+    : m_options(std::move(options)),
+      m_teacherAddress(TQ8CMsg::FormatAddress(m_options.classId, m_options.teacherId, {})), m_random(m_options.seed)
 {
     for (int n = 0; n < m_options.students.size(); ++n) {
         auto terminal = std::make_unique<SimulatedTerminal>();
         terminal->studentId = m_options.students.at(n);
         terminal->deviceId = u"SIM-"_s + terminal->studentId;
+        terminal->address = TQ8CMsg::FormatAddress(m_options.classId, {}, terminal->studentId);
         m_terminals.push_back(std::move(terminal));
     }
 }
@@ -95,6 +101,10 @@ void TerminalFleet::Start()
         throw LecternError(u"broadcast socket: "_s + m_broadcasts->errorString());
     QObject::connect(m_broadcasts.get(), &QUdpSocket::readyRead, this, [this] { receiveBroadcasts(); });
 
+    if (!m_options.tcp)
+        m_udp = std::make_unique<DatagramSockets>([this](int socket, QByteArrayView datagram) {
+            receive(*m_terminals[size_t(socket)], datagram, true);
+        });
     for (size_t n = 0; n < m_terminals.size(); ++n) {
         SimulatedTerminal *terminal = m_terminals[n].get();
         const QHostAddress address = terminalAddress(int(n));
@@ -109,14 +119,7 @@ void TerminalFleet::Start()
             });
             socket->connectToHost(m_options.server, m_options.port + 1);
         } else {
-            terminal->udp = std::make_unique<QUdpSocket>();
-            QUdpSocket *socket = terminal->udp.get();
-            if (!socket->bind(address, 0))
-                throw LecternError(u"terminal socket: "_s + socket->errorString());
-            QObject::connect(socket, &QUdpSocket::readyRead, this, [this, terminal, socket] {
-                while (socket->hasPendingDatagrams())
-                    receive(*terminal, socket->receiveDatagram().data(), true);
-            });
+            terminal->udpSocket = m_udp->Open(address);
         }
         terminal->firstSent.start();
         queue(*terminal, u"logon"_s);
@@ -152,9 +155,12 @@ void TerminalFleet::receiveBroadcasts()
     }
 }
 
-std::optional<TQ8CMsg> TerminalFleet::parse(const QByteArray &bytes)
+std::optional<TQ8CMsg> TerminalFleet::parse(QByteArrayView bytes)
 {
-    TQ8CMsg message(wallClock());
+    // A received message's stamp is read from its text, and the fleet never looks at it: a
+    // copy of a blank one spares a reading of the clock for every datagram.
+    static const TQ8CMsg blank(wallClock());
+    TQ8CMsg message = blank;
     try {
         message.FromText(messageText(bytes));
     } catch (const LecternError &) {
@@ -174,15 +180,15 @@ bool TerminalFleet::dropped()
     return true;
 }
 
-void TerminalFleet::receive(SimulatedTerminal &terminal, const QByteArray &bytes, bool lossy)
+void TerminalFleet::receive(SimulatedTerminal &terminal, QByteArrayView bytes, bool lossy)
 {
     if (lossy && dropped())
         return;
     if (bytes.startsWith("^H")) {
-        const std::optional<QByteArray> stream = terminal.pictures.Add(bytes);
+        const std::optional<QByteArray> stream = terminal.pictures.Add(bytes.toByteArray());
         if (stream && PictureStream::FromBytes(*stream)) {
             ++terminal.picturesOk;
-            checkDone();
+            checkDone(terminal);
         }
         return;
     }
@@ -225,7 +231,7 @@ void TerminalFleet::handle(SimulatedTerminal &terminal, const TQ8CMsg &message)
     }
     terminal.outbox.pop_front();
     sendNext(terminal);
-    checkDone();
+    checkDone(terminal);
 }
 
 void TerminalFleet::handleState(SimulatedTerminal &terminal, const TQ8CMsg &state)
@@ -242,8 +248,8 @@ void TerminalFleet::handleState(SimulatedTerminal &terminal, const TQ8CMsg &stat
 void TerminalFleet::queue(SimulatedTerminal &terminal, const QString &cmd, const TQ8CMsg *about)
 {
     TQ8CMsg request(wallClock());
-    request.msgfrom = TQ8CMsg::FormatAddress(m_options.classId, {}, terminal.studentId);
-    request.msgto = TQ8CMsg::FormatAddress(m_options.classId, m_options.teacherId, {});
+    request.msgfrom = terminal.address;
+    request.msgto = m_teacherAddress;
     request.cmd = cmd;
     request.custom_param2 = terminal.deviceId;
     request.custom_param4 = m_options.accessPoint;
@@ -278,7 +284,7 @@ void TerminalFleet::transmit(SimulatedTerminal &terminal)
     if (terminal.tcp)
         terminal.tcp->write(text + '\n');
     else
-        terminal.udp->writeDatagram(text, m_options.server, m_options.port);
+        m_udp->SendTo(terminal.udpSocket, text, m_options.server, m_options.port);
 }
 
 void TerminalFleet::retry()
@@ -290,16 +296,17 @@ void TerminalFleet::retry()
 
 bool TerminalFleet::Done() const
 {
-    const int comments = m_options.comment.isEmpty() ? 0 : m_options.answers;
-    for (const auto &terminal : m_terminals)
-        if (!terminal->loggedOn || terminal->answersOk < m_options.answers || terminal->commentsOk < comments
-            || terminal->picturesOk < m_options.pictures)
-            return false;
-    return true;
+    return m_doneTerminals == Count();
 }
 
-void TerminalFleet::checkDone()
+void TerminalFleet::checkDone(SimulatedTerminal &terminal)
 {
+    const int comments = m_options.comment.isEmpty() ? 0 : m_options.answers;
+    if (!terminal.done && terminal.loggedOn && terminal.answersOk >= m_options.answers
+        && terminal.commentsOk >= comments && terminal.picturesOk >= m_options.pictures) {
+        terminal.done = true;
+        ++m_doneTerminals;
+    }
     if (m_doneReported || !Done())
         return;
     m_doneReported = true;

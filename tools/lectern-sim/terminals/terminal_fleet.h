@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class DatagramSockets;
 class QUdpSocket;
 class QTimer;
 struct SimulatedTerminal;
@@ -67,9 +68,9 @@ private:
     // The loopback address the n-th terminal speaks from.
     static QHostAddress terminalAddress(int n);
     void receiveBroadcasts();
-    void receive(SimulatedTerminal &terminal, const QByteArray &bytes, bool lossy);
+    void receive(SimulatedTerminal &terminal, QByteArrayView bytes, bool lossy);
     // The message of a text frame or line; nothing when it does not parse.
-    static std::optional<TQ8CMsg> parse(const QByteArray &bytes);
+    static std::optional<TQ8CMsg> parse(QByteArrayView bytes);
     void handle(SimulatedTerminal &terminal, const TQ8CMsg &message);
     void handleState(SimulatedTerminal &terminal, const TQ8CMsg &state);
     void queue(SimulatedTerminal &terminal, const QString &cmd, const TQ8CMsg *about = nullptr);
@@ -77,16 +78,20 @@ private:
     void transmit(SimulatedTerminal &terminal);
     void retry();
     bool dropped();
-    void checkDone();
+    // Counts the terminal once it has everything it waits for; reports when all have.
+    void checkDone(SimulatedTerminal &terminal);
 
     const FleetOptions m_options;
+    const QString m_teacherAddress; // the msgto of every request
     std::vector<std::unique_ptr<SimulatedTerminal>> m_terminals;
     std::unique_ptr<QUdpSocket> m_broadcasts;
+    std::unique_ptr<DatagramSockets> m_udp; // one socket for each terminal, over UDP
     QTimer *m_retryTimer = nullptr;
     qint64 m_msgCounter = 0;
     quint32 m_random;
     int m_droppedDatagrams = 0;
     int m_failures = 0;
+    int m_doneTerminals = 0;
     bool m_doneReported = false;
     LatencyRecord m_logonLatency;
     LatencyRecord m_answerLatency;
