@@ -3,9 +3,10 @@
 // device thread as fast as it can, then processed on the session's thread as the event loop
 // lets it. Printed: the time from the last reading handed over to every reading recorded,
 // the whole burst, and the cost per reading; then the same burst with the session window
-// open (offscreen, 1024×768, the distribution chart shown) and the time until the window's
-// counts and chart show every answer; beside them the bare loopback echo of the same
-// number of datagrams (raw sockets, blocking calls, no event loop), the physical reference.
+// open (offscreen, 1024×768, the distribution chart shown) and the time until the window has
+// painted its counts and chart with every answer; beside them the bare loopback echo of the
+// same number of datagrams (raw sockets, blocking calls, no event loop), the physical
+// reference, and the window's time as a multiple of it.
 // Each figure is the median of several rounds.
 //
 //   session_bench [--rounds 5]
@@ -21,6 +22,7 @@
 #include "model/student_info.h"
 #include "session/results_store.h"
 #include "session/session_controller.h"
+#include "session/ui/answer_chart_widget.h"
 #include "session/ui/q8c_run_window.h"
 
 #include <QAction>
@@ -83,11 +85,44 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// Watches the session window until it has painted the whole class as answered: the count
+// label with every answer and the chart with the key's bar counting every student.
+class PaintedFinal final : public QObject
+{
+public:
+    explicit PaintedFinal(const TfrmQ8CRun &window)
+        : m_answerCount(window.findChild<QLabel *>(u"answerCount"_s)), m_chart(window.Chart())
+    {
+        m_answerCount->installEventFilter(this);
+        m_chart->viewport()->installEventFilter(this);
+    }
+
+    bool done() const { return m_countPainted && m_chartPainted; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (watched == m_answerCount && m_answerCount->text() == u"已答 %1 / %1 人"_s.arg(kPods + kTablets))
+            m_countPainted = true;
+        if (watched == m_chart->viewport() && m_chart->barLabels().contains(u"C\n(%1人)"_s.arg(kPods + kTablets)))
+            m_chartPainted = true;
+        return false;
+    }
+
+private:
+    QLabel *m_answerCount;
+    AnswerChartWidget *m_chart;
+    bool m_countPainted = false;
+    bool m_chartPainted = false;
+};
+
 struct BurstFigures
 {
     double afterLastMs = 0; // from the last reading handed over to all recorded
     double wholeMs = 0;     // from the first reading handed over to all recorded
-    double shownMs = 0;     // from the last reading handed over to the window showing all
+    double shownMs = 0;     // from the last reading handed over to the window painted with all
 };
 
 // withWindow: the session runs in its window, which shows the distribution chart.
@@ -119,14 +154,13 @@ BurstFigures sessionBurst(bool withWindow)
     SessionController &session = *controller;
     session.TimerTick();
     std::unique_ptr<TfrmQ8CRun> window;
-    const QLabel *answerCount = nullptr;
-    const QString allAnswered = u"已答 %1 / %1 人"_s.arg(kPods + kTablets);
+    std::unique_ptr<PaintedFinal> shown;
     if (withWindow) {
         window = std::make_unique<TfrmQ8CRun>(std::move(controller));
         window->setWindowState(Qt::WindowNoState);
         window->resize(1024, 768);
         window->show();
-        answerCount = window->findChild<QLabel *>(u"answerCount"_s);
+        shown = std::make_unique<PaintedFinal>(*window);
     }
     session.Start();
     clock.advance(1);
@@ -152,9 +186,9 @@ BurstFigures sessionBurst(bool withWindow)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!doneNs && session.ReadingsProcessed() >= quint64(kReadings))
             doneNs = timer.nsecsElapsed();
-        if (doneNs && answerCount && answerCount->text() == allAnswered)
+        if (doneNs && shown && !shownNs && shown->done())
             shownNs = timer.nsecsElapsed();
-        if (doneNs && (!answerCount || shownNs))
+        if (doneNs && (!shown || shownNs))
             loop.quit();
     });
     poll.start(0);
@@ -263,7 +297,9 @@ int main(int argc, char **argv)
     out() << u"  in the window, last reading to all recorded: %1 ms, whole burst %2 ms\n"_s
                  .arg(median(windowAfterLast), 0, 'f', 1)
                  .arg(median(windowWhole), 0, 'f', 1);
-    out() << u"  in the window, last reading to counts and chart shown: %1 ms\n"_s.arg(median(windowShown), 0, 'f', 1);
+    out() << u"  in the window, last reading to counts and chart shown: %1 ms (%2× the echo)\n"_s
+                 .arg(median(windowShown), 0, 'f', 1)
+                 .arg(echoMs > 0 ? median(windowShown) / echoMs : 0, 0, 'f', 1);
     out() << u"  bare loopback echo:           %1 ms (%2× of it)\n"_s.arg(echoMs, 0, 'f', 1)
                  .arg(echoMs > 0 ? median(whole) / echoMs : 0, 0, 'f', 1);
     return 0;
