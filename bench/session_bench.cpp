@@ -9,7 +9,7 @@
 // reference, and the window's time as a multiple of it.
 // Each figure is the median of several rounds.
 //
-//   session_bench [--rounds 5]
+//   session_bench [--rounds 5] [--pictures <folder>]
 #include "core/clock.h"
 #include "core/diagnostic_log.h"
 #include "core/local_settings.h"
@@ -28,9 +28,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLabel>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QEventLoop>
+#include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -125,8 +127,15 @@ struct BurstFigures
     double shownMs = 0;     // from the last reading handed over to the window painted with all
 };
 
+// What the window has painted so far, as the screen shows it.
+void savePainted(const QWidget &window, const QString &path)
+{
+    window.screen()->grabWindow(window.winId()).save(path);
+}
+
 // withWindow: the session runs in its window, which shows the distribution chart.
-BurstFigures sessionBurst(bool withWindow)
+// pictures: a folder for what the window has painted after each turn of the burst.
+BurstFigures sessionBurst(bool withWindow, const QString &pictures = {})
 {
     QTemporaryDir folder;
     LocalSettings settings(folder.filePath(u"lectern.ini"_s));
@@ -183,7 +192,12 @@ BurstFigures sessionBurst(bool withWindow)
     QTimer poll;
     qint64 doneNs = 0;
     qint64 shownNs = 0;
+    quint64 pictured = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!pictures.isEmpty() && window && session.ReadingsProcessed() != pictured) {
+            pictured = session.ReadingsProcessed();
+            savePainted(*window, u"%1/burst-%2.png"_s.arg(pictures).arg(pictured, 4, 10, QChar(u'0')));
+        }
         if (!doneNs && session.ReadingsProcessed() >= quint64(kReadings))
             doneNs = timer.nsecsElapsed();
         if (doneNs && shown && !shownNs && shown->done())
@@ -194,6 +208,8 @@ BurstFigures sessionBurst(bool withWindow)
     poll.start(0);
     loop.exec();
     device.join();
+    if (!pictures.isEmpty() && window)
+        savePainted(*window, pictures + u"/burst-shown.png"_s);
     return {double(doneNs - lastHandedNs) / 1e6, double(doneNs) / 1e6, double(shownNs - lastHandedNs) / 1e6};
 }
 
@@ -261,7 +277,10 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(u"A running session's intake of a burst of readings."_s);
     parser.addHelpOption();
     const QCommandLineOption roundsOption(u"rounds"_s, u"Rounds per figure (5)."_s, u"n"_s, u"5"_s);
-    parser.addOption(roundsOption);
+    const QCommandLineOption picturesOption(
+        u"pictures"_s, u"Only write what the window has painted after each turn of a burst to the folder."_s,
+        u"folder"_s);
+    parser.addOptions({roundsOption, picturesOption});
     parser.process(app);
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
 
@@ -269,6 +288,10 @@ int main(int argc, char **argv)
     ServerClock serverClock(systemClock);
     DiagnosticLog log({}, serverClock); // the intake's log lines cost their formatting, not a disk
     const ProcessLog::Scope processLog(log);
+    if (parser.isSet(picturesOption)) {
+        sessionBurst(true, parser.value(picturesOption));
+        return 0;
+    }
 
     std::vector<double> afterLast;
     std::vector<double> whole;
