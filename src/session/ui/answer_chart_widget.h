@@ -29,6 +29,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void setBars(const QStringList &categories);
     void placeMarks();
     int markPixels() const;
 

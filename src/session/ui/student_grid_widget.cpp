@@ -20,20 +20,22 @@ constexpr double kCorner = 6;
 constexpr double kLateFrame = 6;
 constexpr int kPageNumberPixels = 24;
 
-// The largest pixel size up to maxPixels at which text fits the width.
-QFont fittedFont(const QString &text, double width, int maxPixels, bool bold)
-{
-    QFont font = ProjectorStyle::font(maxPixels, bold);
-    while (font.pixelSize() > ProjectorStyle::kMinTextPixels && QFontMetricsF(font).horizontalAdvance(text) > width)
-        font.setPixelSize(font.pixelSize() - 1);
-    return font;
-}
-
+// The text at the largest pixel size up to maxPixels at which it fits the width, elided
+// where even the smallest size does not fit.
 void drawFitted(QPainter &painter, const QRectF &rect, const QString &text, int maxPixels, bool bold)
 {
-    const QFont font = fittedFont(text, rect.width(), maxPixels, bold);
+    if (text.isEmpty())
+        return;
+    QFont font = ProjectorStyle::font(maxPixels, bold);
+    double advance = QFontMetricsF(font).horizontalAdvance(text);
+    while (font.pixelSize() > ProjectorStyle::kMinTextPixels && advance > rect.width()) {
+        font.setPixelSize(font.pixelSize() - 1);
+        advance = QFontMetricsF(font).horizontalAdvance(text);
+    }
     painter.setFont(font);
-    painter.drawText(rect, Qt::AlignCenter, QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width()));
+    painter.drawText(rect, Qt::AlignCenter,
+                     advance <= rect.width() ? text
+                                             : QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width()));
 }
 
 } // namespace
@@ -49,22 +51,30 @@ StudentGridWidget::StudentGridWidget(QWidget *parent) : QWidget(parent)
 
 void StudentGridWidget::setStudents(const TQ8CStudentInfoList *students)
 {
+    const int count = students ? students->Count() : 0;
+    if (students == m_students && count == m_studentCount) {
+        repaintChangedCells();
+        return;
+    }
     m_students = students;
+    m_studentCount = count;
     setPage(m_page);
-    update();
+    repaintAll();
 }
 
 void StudentGridWidget::setContext(const StudentCell::Context &context)
 {
+    if (context == m_context)
+        return;
     m_context = context;
-    update();
+    repaintAll();
 }
 
 void StudentGridWidget::setAnswerAreaStyle(int style)
 {
     m_style = style;
     setPage(m_page);
-    update();
+    repaintAll();
 }
 
 int StudentGridWidget::pageCount() const
@@ -75,7 +85,36 @@ int StudentGridWidget::pageCount() const
 void StudentGridWidget::setPage(int page)
 {
     m_page = std::clamp(page, 0, pageCount() - 1);
+    repaintAll();
+}
+
+void StudentGridWidget::repaintAll()
+{
+    m_painted.clear();
     update();
+}
+
+void StudentGridWidget::repaintChangedCells()
+{
+    if (!m_students)
+        return;
+    const StudentGridLayout layout(m_style, m_students->Count());
+    const int first = layout.firstIndex(m_page);
+    const int count = layout.countOnPage(m_page);
+    if (m_painted.size() != size_t(count)) {
+        repaintAll();
+        return;
+    }
+    const Geometry geometry = this->geometry();
+    for (int i = 0; i < count; ++i)
+        if (m_painted[size_t(i)] != StudentCell::of(*m_students->Items(first + i), m_context))
+            update(paintedArea(cellRect(geometry, i)));
+}
+
+QRect StudentGridWidget::paintedArea(const QRectF &cell)
+{
+    constexpr double reach = kLateFrame / 2 + 1; // the frame is stroked across the edge, antialiased
+    return cell.adjusted(-reach, -reach, reach, reach).toAlignedRect();
 }
 
 void StudentGridWidget::showNextPage()
@@ -124,19 +163,33 @@ QRectF StudentGridWidget::cellRect(const Geometry &geometry, int indexOnPage)
                   geometry.cellWidth - kGap, geometry.cellHeight - kGap);
 }
 
-void StudentGridWidget::paintEvent(QPaintEvent *)
+void StudentGridWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Geometry geometry = this->geometry();
-    paintLabels(painter, geometry);
+    const QRegion &region = event->region();
+    // The label column, and below it the page number.
+    if (region.intersects(geometry.labels.toAlignedRect()) ||
+        region.intersects(QRectF(0, geometry.labels.bottom() + kGap, width(), height()).toAlignedRect()))
+        paintLabels(painter, geometry);
     if (!m_students)
         return;
     const StudentGridLayout layout(m_style, m_students->Count());
     const int first = layout.firstIndex(m_page);
-    for (int i = 0; i < layout.countOnPage(m_page); ++i)
-        paintCell(painter, cellRect(geometry, i), StudentCell::of(*m_students->Items(first + i), m_context));
+    const int count = layout.countOnPage(m_page);
+    m_painted.resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const QRectF rect = cellRect(geometry, i);
+        if (!region.intersects(paintedArea(rect)))
+            continue;
+        StudentCell::Content cell = StudentCell::of(*m_students->Items(first + i), m_context);
+        paintCell(painter, rect, cell);
+        // A cell cut by the region is only known once painted whole.
+        if (QRegion(paintedArea(rect)).subtracted(region).isEmpty())
+            m_painted[size_t(i)] = std::move(cell);
+    }
 }
 
 void StudentGridWidget::paintLabels(QPainter &painter, const Geometry &geometry) const
