@@ -3,13 +3,15 @@
 // device thread as fast as it can, then processed on the session's thread as the event loop
 // lets it. Printed: the time from the last reading handed over to every reading recorded,
 // the whole burst, and the cost per reading; then the same burst with the session window
-// open (offscreen, 1024×768, the distribution chart shown) and the time until the window has
-// painted its counts and chart with every answer; beside them the bare loopback echo of the
-// same number of datagrams (raw sockets, blocking calls, no event loop), the physical
-// reference, and the window's time as a multiple of it.
+// open (offscreen, 1024×768, the distribution chart shown; shown as the burst begins, so that
+// its first paint counts in the burst, or with --window-on-screen shown and painted before
+// the burst, as in a lesson) and the time until the window has painted its counts and chart
+// with every answer; beside them the bare loopback echo of the same number of datagrams (raw
+// sockets, blocking calls, no event loop), the physical reference, and the window's time as a
+// multiple of it.
 // Each figure is the median of several rounds.
 //
-//   session_bench [--rounds 5] [--pictures <folder>]
+//   session_bench [--rounds 5] [--pictures <folder>] [--window-on-screen]
 #include "core/clock.h"
 #include "core/diagnostic_log.h"
 #include "core/local_settings.h"
@@ -56,6 +58,7 @@ constexpr int kTablets = 1000;
 constexpr int kReadings = kPods * kPressesPerPod + kTablets;
 constexpr int kFirstTabletId = 100000;
 constexpr int kEchoBufferBytes = 8 * 1024 * 1024;
+constexpr int kOnScreenMs = 100;
 
 QTextStream &out()
 {
@@ -133,9 +136,23 @@ void savePainted(const QWidget &window, const QString &path)
     window.screen()->grabWindow(window.winId()).save(path);
 }
 
-// withWindow: the session runs in its window, which shows the distribution chart.
+enum class Window {
+    None,
+    OnScreen,     // shown and painted before the burst, as a lesson's window is
+    ShownAtBurst, // shown as the burst begins: its first paint counts in the burst
+};
+
+// Lets the window be shown and painted.
+void showFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// mode: whether and how the session runs in its window, which shows the distribution chart.
 // pictures: a folder for what the window has painted after each turn of the burst.
-BurstFigures sessionBurst(bool withWindow, const QString &pictures = {})
+BurstFigures sessionBurst(Window mode, const QString &pictures = {})
 {
     QTemporaryDir folder;
     LocalSettings settings(folder.filePath(u"lectern.ini"_s));
@@ -164,7 +181,7 @@ BurstFigures sessionBurst(bool withWindow, const QString &pictures = {})
     session.TimerTick();
     std::unique_ptr<TfrmQ8CRun> window;
     std::unique_ptr<PaintedFinal> shown;
-    if (withWindow) {
+    if (mode != Window::None) {
         window = std::make_unique<TfrmQ8CRun>(std::move(controller));
         window->setWindowState(Qt::WindowNoState);
         window->resize(1024, 768);
@@ -176,6 +193,8 @@ BurstFigures sessionBurst(bool withWindow, const QString &pictures = {})
     session.TimerTick();
     if (window)
         window->actShowChart->trigger();
+    if (mode == Window::OnScreen)
+        showFor(kOnScreenMs);
 
     QElapsedTimer timer;
     std::atomic<qint64> lastHandedNs = 0;
@@ -280,16 +299,19 @@ int main(int argc, char **argv)
     const QCommandLineOption picturesOption(
         u"pictures"_s, u"Only write what the window has painted after each turn of a burst to the folder."_s,
         u"folder"_s);
-    parser.addOptions({roundsOption, picturesOption});
+    const QCommandLineOption onScreenOption(u"window-on-screen"_s,
+                                            u"Show and paint the window before the burst, as a lesson's window is."_s);
+    parser.addOptions({roundsOption, picturesOption, onScreenOption});
     parser.process(app);
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
+    const Window windowMode = parser.isSet(onScreenOption) ? Window::OnScreen : Window::ShownAtBurst;
 
     const SystemClock systemClock;
     ServerClock serverClock(systemClock);
     DiagnosticLog log({}, serverClock); // the intake's log lines cost their formatting, not a disk
     const ProcessLog::Scope processLog(log);
     if (parser.isSet(picturesOption)) {
-        sessionBurst(true, parser.value(picturesOption));
+        sessionBurst(windowMode, parser.value(picturesOption));
         return 0;
     }
 
@@ -300,10 +322,10 @@ int main(int argc, char **argv)
     std::vector<double> windowShown;
     std::vector<double> echo;
     for (int round = 0; round < rounds; ++round) {
-        const BurstFigures figures = sessionBurst(false);
+        const BurstFigures figures = sessionBurst(Window::None);
         afterLast.push_back(figures.afterLastMs);
         whole.push_back(figures.wholeMs);
-        const BurstFigures shown = sessionBurst(true);
+        const BurstFigures shown = sessionBurst(windowMode);
         windowAfterLast.push_back(shown.afterLastMs);
         windowWhole.push_back(shown.wholeMs);
         windowShown.push_back(shown.shownMs);
@@ -317,6 +339,8 @@ int main(int argc, char **argv)
     out() << u"  last reading to all recorded: %1 ms\n"_s.arg(median(afterLast), 0, 'f', 1);
     out() << u"  whole burst:                  %1 ms, %2 µs per reading\n"_s.arg(median(whole), 0, 'f', 1)
                  .arg(median(whole) * 1000 / kReadings, 0, 'f', 1);
+    out() << (windowMode == Window::OnScreen ? u"  the window on screen before the burst:\n"_s
+                                             : u"  the window shown as the burst begins:\n"_s);
     out() << u"  in the window, last reading to all recorded: %1 ms, whole burst %2 ms\n"_s
                  .arg(median(windowAfterLast), 0, 'f', 1)
                  .arg(median(windowWhole), 0, 'f', 1);
