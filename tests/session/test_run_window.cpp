@@ -59,7 +59,7 @@ protected:
         return *m_window;
     }
 
-    // Presses are drawn once per turn of the event loop.
+    // What the presses changed is laid out and painted in the next turn of the event loop.
     static void settle() { QCoreApplication::processEvents(); }
 
     QString shown(const char *label) const { return shownLabel(*m_window, label); }
