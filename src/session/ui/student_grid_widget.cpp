@@ -59,7 +59,6 @@ void StudentGridWidget::setStudents(const TQ8CStudentInfoList *students)
     m_students = students;
     m_studentCount = count;
     setPage(m_page);
-    repaintAll();
 }
 
 void StudentGridWidget::setContext(const StudentCell::Context &context)
@@ -74,7 +73,6 @@ void StudentGridWidget::setAnswerAreaStyle(int style)
 {
     m_style = style;
     setPage(m_page);
-    repaintAll();
 }
 
 int StudentGridWidget::pageCount() const
@@ -90,25 +88,35 @@ void StudentGridWidget::setPage(int page)
 
 void StudentGridWidget::repaintAll()
 {
-    m_painted.clear();
+    m_shown = pageContents();
     update();
 }
 
 void StudentGridWidget::repaintChangedCells()
 {
-    if (!m_students)
-        return;
-    const StudentGridLayout layout(m_style, m_students->Count());
-    const int first = layout.firstIndex(m_page);
-    const int count = layout.countOnPage(m_page);
-    if (m_painted.size() != size_t(count)) {
-        repaintAll();
+    std::vector<StudentCell::Content> contents = pageContents();
+    if (contents.size() != m_shown.size()) {
+        m_shown = std::move(contents);
+        update();
         return;
     }
     const Geometry geometry = this->geometry();
-    for (int i = 0; i < count; ++i)
-        if (m_painted[size_t(i)] != StudentCell::of(*m_students->Items(first + i), m_context))
-            update(paintedArea(cellRect(geometry, i)));
+    for (size_t i = 0; i < contents.size(); ++i)
+        if (contents[i] != m_shown[i])
+            update(paintedArea(cellRect(geometry, int(i))));
+    m_shown = std::move(contents);
+}
+
+std::vector<StudentCell::Content> StudentGridWidget::pageContents() const
+{
+    std::vector<StudentCell::Content> contents;
+    if (!m_students)
+        return contents;
+    const StudentGridLayout layout(m_style, m_students->Count());
+    const int first = layout.firstIndex(m_page);
+    for (int i = 0; i < layout.countOnPage(m_page); ++i)
+        contents.push_back(StudentCell::of(*m_students->Items(first + i), m_context));
+    return contents;
 }
 
 QRect StudentGridWidget::paintedArea(const QRectF &cell)
@@ -178,17 +186,10 @@ void StudentGridWidget::paintEvent(QPaintEvent *event)
         return;
     const StudentGridLayout layout(m_style, m_students->Count());
     const int first = layout.firstIndex(m_page);
-    const int count = layout.countOnPage(m_page);
-    m_painted.resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < layout.countOnPage(m_page); ++i) {
         const QRectF rect = cellRect(geometry, i);
-        if (!region.intersects(paintedArea(rect)))
-            continue;
-        StudentCell::Content cell = StudentCell::of(*m_students->Items(first + i), m_context);
-        paintCell(painter, rect, cell);
-        // A cell cut by the region is only known once painted whole.
-        if (QRegion(paintedArea(rect)).subtracted(region).isEmpty())
-            m_painted[size_t(i)] = std::move(cell);
+        if (region.intersects(paintedArea(rect)))
+            paintCell(painter, rect, StudentCell::of(*m_students->Items(first + i), m_context));
     }
 }
 

@@ -6,7 +6,6 @@
 #include <QRectF>
 #include <QWidget>
 
-#include <optional>
 #include <vector>
 
 class TQ8CStudentInfoList;
@@ -58,6 +57,8 @@ private:
     static QRectF cellRect(const Geometry &geometry, int indexOnPage);
     // What painting a cell may touch.
     static QRect paintedArea(const QRectF &cell);
+    // What the cells of the page show now.
+    std::vector<StudentCell::Content> pageContents() const;
     void repaintAll();
     void repaintChangedCells();
     void paintLabels(QPainter &painter, const Geometry &geometry) const;
@@ -68,6 +69,6 @@ private:
     int m_style = 0;
     int m_page = 0;
     int m_studentCount = 0; // of the roster as last shown: another count lays the page out anew
-    // What each cell of the page showed when it was last painted; empty where not known.
-    std::vector<std::optional<StudentCell::Content>> m_painted;
+    // What the cells of the page show once the paints asked for are done.
+    std::vector<StudentCell::Content> m_shown;
 };
