@@ -80,24 +80,9 @@ void AnswerChartWidget::setEntries(const AnswerStatistics::Entries &entries, con
         }
         highest = std::max(highest, count);
     }
-    const int wanted = std::max(int(highest * (1 + kHeadroom)) + 1, 2);
-    const int step = tickStep(wanted);
-    const int top = (wanted + step - 1) / step * step;
-    // The axis lays its ticks out at each change: never a small step over a large range.
-    if (step > m_values->tickInterval()) {
-        m_values->setTickInterval(step);
-        m_values->setRange(0, top);
-    } else if (step < m_values->tickInterval() || top != m_values->max()) {
-        m_values->setRange(0, top);
-        m_values->setTickInterval(step);
-    }
+    fitAxis(highest);
     const QString trimmedKey = key.trimmed();
-    const int keyBar = trimmedKey.isEmpty() ? -1 : int(categories.indexOf(trimmedKey));
-    if (m_counts->selectedBars() != (keyBar < 0 ? QList<int>() : QList<int> {keyBar})) {
-        m_counts->deselectAllBars();
-        if (keyBar >= 0)
-            m_counts->selectBar(keyBar);
-    }
+    selectKeyBar(trimmedKey.isEmpty() ? -1 : int(categories.indexOf(trimmedKey)));
     placeMarks();
 }
 
@@ -117,6 +102,31 @@ void AnswerChartWidget::setBars(const QStringList &categories)
         m_marks.push_back(mark);
     }
     m_categories->setCategories(categories);
+}
+
+// Room above the highest bar for its mark, in steps of a round size.
+void AnswerChartWidget::fitAxis(int highest)
+{
+    const int wanted = std::max(int(highest * (1 + kHeadroom)) + 1, 2);
+    const int step = tickStep(wanted);
+    const int top = (wanted + step - 1) / step * step;
+    // The axis lays its ticks out at each change: never a small step over a large range.
+    if (step > m_values->tickInterval()) {
+        m_values->setTickInterval(step);
+        m_values->setRange(0, top);
+    } else if (step < m_values->tickInterval() || top != m_values->max()) {
+        m_values->setRange(0, top);
+        m_values->setTickInterval(step);
+    }
+}
+
+void AnswerChartWidget::selectKeyBar(int index)
+{
+    if (m_counts->selectedBars() == (index < 0 ? QList<int>() : QList<int> {index}))
+        return;
+    m_counts->deselectAllBars();
+    if (index >= 0)
+        m_counts->selectBar(index);
 }
 
 QStringList AnswerChartWidget::barLabels() const
