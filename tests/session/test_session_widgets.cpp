@@ -2,12 +2,14 @@
 #include "session/roll_call.h"
 #include "session/ui/answer_chart_widget.h"
 #include "session/ui/answer_detail_panel.h"
+#include "session/ui/fitted_text.h"
 #include "session/ui/projector_style.h"
 #include "session/ui/roll_call_view.h"
 #include "session/ui/student_grid_widget.h"
 #include "demo_classroom.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -135,6 +137,32 @@ TEST(SessionWidgets, GridRepaintsTheCellsOfStudentsChangedInPlace)
     grid.setContext(context);
     QCoreApplication::processEvents();
     EXPECT_EQ(paintedSoFar(grid), drawnAnew(grid));
+}
+
+// A name keeps the largest size that fits its cell, shrinks for a narrower one and is elided
+// where even the smallest size does not fit; the same text fits each width anew.
+TEST(SessionWidgets, FittedTextShrinksThenElidesToTheWidth)
+{
+    const QString name = u"欧阳静怡"_s;
+    const int largest = 40;
+    const double natural = QFontMetricsF(ProjectorStyle::font(largest)).horizontalAdvance(name);
+    struct Case
+    {
+        double width;
+        bool atLargest;
+        bool atSmallest;
+        bool elided;
+    };
+    FittedText fitted;
+    for (const Case &c : {Case {natural + 1, true, false, false}, Case {natural * 0.7, false, false, false},
+                          Case {natural * 0.1, false, true, true}, Case {natural, true, false, false}}) {
+        SCOPED_TRACE(c.width);
+        const FittedText::Fit &fit = fitted.fit(name, c.width, largest, false);
+        EXPECT_EQ(fit.font.pixelSize() == largest, c.atLargest);
+        EXPECT_EQ(fit.font.pixelSize() == ProjectorStyle::kMinTextPixels, c.atSmallest);
+        EXPECT_EQ(fit.text != name, c.elided) << fit.text.toStdString();
+        EXPECT_LE(QFontMetricsF(fit.font).horizontalAdvance(fit.text), c.width);
+    }
 }
 
 TEST(SessionWidgets, ChartHasABarPerEntryNamedWithItsCount)

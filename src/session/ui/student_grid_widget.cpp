@@ -20,22 +20,14 @@ constexpr double kCorner = 6;
 constexpr double kLateFrame = 6;
 constexpr int kPageNumberPixels = 24;
 
-// The text at the largest pixel size up to maxPixels at which it fits the width, elided
-// where even the smallest size does not fit.
-void drawFitted(QPainter &painter, const QRectF &rect, const QString &text, int maxPixels, bool bold)
+void drawFitted(QPainter &painter, FittedText &fitted, const QRectF &rect, const QString &text, int maxPixels,
+                bool bold)
 {
     if (text.isEmpty())
         return;
-    QFont font = ProjectorStyle::font(maxPixels, bold);
-    double advance = QFontMetricsF(font).horizontalAdvance(text);
-    while (font.pixelSize() > ProjectorStyle::kMinTextPixels && advance > rect.width()) {
-        font.setPixelSize(font.pixelSize() - 1);
-        advance = QFontMetricsF(font).horizontalAdvance(text);
-    }
-    painter.setFont(font);
-    painter.drawText(rect, Qt::AlignCenter,
-                     advance <= rect.width() ? text
-                                             : QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width()));
+    const FittedText::Fit &fit = fitted.fit(text, rect.width(), maxPixels, bold);
+    painter.setFont(fit.font);
+    painter.drawText(rect, Qt::AlignCenter, fit.text);
 }
 
 } // namespace
@@ -203,9 +195,9 @@ void StudentGridWidget::paintLabels(QPainter &painter, const Geometry &geometry)
         const QRectF cell(geometry.labels.left(), kGap + row * geometry.cellHeight, geometry.labels.width(),
                           geometry.cellHeight - kGap);
         const int pixels = int(cell.height() * 0.22);
-        drawFitted(painter, QRectF(cell.left(), cell.top(), cell.width(), cell.height() * kTitleShare), title, pixels,
-                   false);
-        drawFitted(painter, cell.adjusted(0, cell.height() * kTitleShare, 0, 0), text, pixels, false);
+        drawFitted(painter, m_fitted, QRectF(cell.left(), cell.top(), cell.width(), cell.height() * kTitleShare), title,
+                   pixels, false);
+        drawFitted(painter, m_fitted, cell.adjusted(0, cell.height() * kTitleShare, 0, 0), text, pixels, false);
     }
     const int pages = pageCount();
     if (pages > 1) {
@@ -228,9 +220,9 @@ void StudentGridWidget::paintCell(QPainter &painter, const QRectF &rect, const S
     const QRectF inner = rect.adjusted(4, 2, -4, -2);
     const QRectF titleRect(inner.left(), inner.top(), inner.width(), inner.height() * kTitleShare);
     const QRectF textRect = inner.adjusted(0, inner.height() * kTitleShare, 0, 0);
-    drawFitted(painter, titleRect, cell.title, int(titleRect.height() * 0.8), false);
+    drawFitted(painter, m_fitted, titleRect, cell.title, int(titleRect.height() * 0.8), false);
     if (!cell.text.isEmpty())
-        drawFitted(painter, textRect, cell.text, int(textRect.height() * 0.75), true);
+        drawFitted(painter, m_fitted, textRect, cell.text, int(textRect.height() * 0.75), true);
 }
 
 TQ8CStudentInfo *StudentGridWidget::studentAt(QPointF point) const

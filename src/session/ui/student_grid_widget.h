@@ -2,6 +2,7 @@
 
 #include "model/student_info.h" // complete for the signals' meta types
 #include "session/student_cell.h"
+#include "session/ui/fitted_text.h"
 
 #include <QRectF>
 #include <QWidget>
@@ -71,4 +72,5 @@ private:
     int m_studentCount = 0; // of the roster as last shown: another count lays the page out anew
     // What the cells of the page show once the paints asked for are done.
     std::vector<StudentCell::Content> m_shown;
+    mutable FittedText m_fitted;
 };
