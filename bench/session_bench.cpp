@@ -3,12 +3,15 @@
 // device thread as fast as it can, then processed on the session's thread as the event loop
 // lets it. Printed: the time from the last reading handed over to every reading recorded,
 // the whole burst, and the cost per reading; then the same burst with the session window
-// open (offscreen, 1024×768, the distribution chart shown) and the time until the window's
-// counts and chart show every answer; beside them the bare loopback echo of the same
-// number of datagrams (raw sockets, blocking calls, no event loop), the physical reference.
+// open (offscreen, 1024×768, the distribution chart shown; shown as the burst begins, so that
+// its first paint counts in the burst, or with --window-on-screen shown and painted before
+// the burst, as in a lesson) and the time until the window has painted its counts and chart
+// with every answer; beside them the bare loopback echo of the same number of datagrams (raw
+// sockets, blocking calls, no event loop), the physical reference, and the window's time as a
+// multiple of it.
 // Each figure is the median of several rounds.
 //
-//   session_bench [--rounds 5]
+//   session_bench [--rounds 5] [--pictures <folder>] [--window-on-screen]
 #include "core/clock.h"
 #include "core/diagnostic_log.h"
 #include "core/local_settings.h"
@@ -21,14 +24,17 @@
 #include "model/student_info.h"
 #include "session/results_store.h"
 #include "session/session_controller.h"
+#include "session/ui/answer_chart_widget.h"
 #include "session/ui/q8c_run_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLabel>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QEventLoop>
+#include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -52,6 +58,7 @@ constexpr int kTablets = 1000;
 constexpr int kReadings = kPods * kPressesPerPod + kTablets;
 constexpr int kFirstTabletId = 100000;
 constexpr int kEchoBufferBytes = 8 * 1024 * 1024;
+constexpr int kOnScreenMs = 100;
 
 QTextStream &out()
 {
@@ -83,15 +90,69 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// Watches the session window until it has painted the whole class as answered: the count
+// label with every answer and the chart with the key's bar counting every student.
+class PaintedFinal final : public QObject
+{
+public:
+    explicit PaintedFinal(const TfrmQ8CRun &window)
+        : m_answerCount(window.findChild<QLabel *>(u"answerCount"_s)), m_chart(window.Chart())
+    {
+        m_answerCount->installEventFilter(this);
+        m_chart->viewport()->installEventFilter(this);
+    }
+
+    bool done() const { return m_countPainted && m_chartPainted; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (watched == m_answerCount && m_answerCount->text() == u"已答 %1 / %1 人"_s.arg(kPods + kTablets))
+            m_countPainted = true;
+        if (watched == m_chart->viewport() && m_chart->barLabels().contains(u"C\n(%1人)"_s.arg(kPods + kTablets)))
+            m_chartPainted = true;
+        return false;
+    }
+
+private:
+    QLabel *m_answerCount;
+    AnswerChartWidget *m_chart;
+    bool m_countPainted = false;
+    bool m_chartPainted = false;
+};
+
 struct BurstFigures
 {
     double afterLastMs = 0; // from the last reading handed over to all recorded
     double wholeMs = 0;     // from the first reading handed over to all recorded
-    double shownMs = 0;     // from the last reading handed over to the window showing all
+    double shownMs = 0;     // from the last reading handed over to the window painted with all
 };
 
-// withWindow: the session runs in its window, which shows the distribution chart.
-BurstFigures sessionBurst(bool withWindow)
+// What the window has painted so far, as the screen shows it.
+void savePainted(const QWidget &window, const QString &path)
+{
+    window.screen()->grabWindow(window.winId()).save(path);
+}
+
+enum class Window {
+    None,
+    OnScreen,     // shown and painted before the burst, as a lesson's window is
+    ShownAtBurst, // shown as the burst begins: its first paint counts in the burst
+};
+
+// Lets the window be shown and painted.
+void showFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// mode: whether and how the session runs in its window, which shows the distribution chart.
+// pictures: a folder for what the window has painted after each turn of the burst.
+BurstFigures sessionBurst(Window mode, const QString &pictures = {})
 {
     QTemporaryDir folder;
     LocalSettings settings(folder.filePath(u"lectern.ini"_s));
@@ -119,20 +180,21 @@ BurstFigures sessionBurst(bool withWindow)
     SessionController &session = *controller;
     session.TimerTick();
     std::unique_ptr<TfrmQ8CRun> window;
-    const QLabel *answerCount = nullptr;
-    const QString allAnswered = u"已答 %1 / %1 人"_s.arg(kPods + kTablets);
-    if (withWindow) {
+    std::unique_ptr<PaintedFinal> shown;
+    if (mode != Window::None) {
         window = std::make_unique<TfrmQ8CRun>(std::move(controller));
         window->setWindowState(Qt::WindowNoState);
         window->resize(1024, 768);
         window->show();
-        answerCount = window->findChild<QLabel *>(u"answerCount"_s);
+        shown = std::make_unique<PaintedFinal>(*window);
     }
     session.Start();
     clock.advance(1);
     session.TimerTick();
     if (window)
         window->actShowChart->trigger();
+    if (mode == Window::OnScreen)
+        showFor(kOnScreenMs);
 
     QElapsedTimer timer;
     std::atomic<qint64> lastHandedNs = 0;
@@ -149,17 +211,24 @@ BurstFigures sessionBurst(bool withWindow)
     QTimer poll;
     qint64 doneNs = 0;
     qint64 shownNs = 0;
+    quint64 pictured = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!pictures.isEmpty() && window && session.ReadingsProcessed() != pictured) {
+            pictured = session.ReadingsProcessed();
+            savePainted(*window, u"%1/burst-%2.png"_s.arg(pictures).arg(pictured, 4, 10, QChar(u'0')));
+        }
         if (!doneNs && session.ReadingsProcessed() >= quint64(kReadings))
             doneNs = timer.nsecsElapsed();
-        if (doneNs && answerCount && answerCount->text() == allAnswered)
+        if (doneNs && shown && !shownNs && shown->done())
             shownNs = timer.nsecsElapsed();
-        if (doneNs && (!answerCount || shownNs))
+        if (doneNs && (!shown || shownNs))
             loop.quit();
     });
     poll.start(0);
     loop.exec();
     device.join();
+    if (!pictures.isEmpty() && window)
+        savePainted(*window, pictures + u"/burst-shown.png"_s);
     return {double(doneNs - lastHandedNs) / 1e6, double(doneNs) / 1e6, double(shownNs - lastHandedNs) / 1e6};
 }
 
@@ -227,14 +296,24 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(u"A running session's intake of a burst of readings."_s);
     parser.addHelpOption();
     const QCommandLineOption roundsOption(u"rounds"_s, u"Rounds per figure (5)."_s, u"n"_s, u"5"_s);
-    parser.addOption(roundsOption);
+    const QCommandLineOption picturesOption(
+        u"pictures"_s, u"Only write what the window has painted after each turn of a burst to the folder."_s,
+        u"folder"_s);
+    const QCommandLineOption onScreenOption(u"window-on-screen"_s,
+                                            u"Show and paint the window before the burst, as a lesson's window is."_s);
+    parser.addOptions({roundsOption, picturesOption, onScreenOption});
     parser.process(app);
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
+    const Window windowMode = parser.isSet(onScreenOption) ? Window::OnScreen : Window::ShownAtBurst;
 
     const SystemClock systemClock;
     ServerClock serverClock(systemClock);
     DiagnosticLog log({}, serverClock); // the intake's log lines cost their formatting, not a disk
     const ProcessLog::Scope processLog(log);
+    if (parser.isSet(picturesOption)) {
+        sessionBurst(windowMode, parser.value(picturesOption));
+        return 0;
+    }
 
     std::vector<double> afterLast;
     std::vector<double> whole;
@@ -243,10 +322,10 @@ int main(int argc, char **argv)
     std::vector<double> windowShown;
     std::vector<double> echo;
     for (int round = 0; round < rounds; ++round) {
-        const BurstFigures figures = sessionBurst(false);
+        const BurstFigures figures = sessionBurst(Window::None);
         afterLast.push_back(figures.afterLastMs);
         whole.push_back(figures.wholeMs);
-        const BurstFigures shown = sessionBurst(true);
+        const BurstFigures shown = sessionBurst(windowMode);
         windowAfterLast.push_back(shown.afterLastMs);
         windowWhole.push_back(shown.wholeMs);
         windowShown.push_back(shown.shownMs);
@@ -260,10 +339,14 @@ int main(int argc, char **argv)
     out() << u"  last reading to all recorded: %1 ms\n"_s.arg(median(afterLast), 0, 'f', 1);
     out() << u"  whole burst:                  %1 ms, %2 µs per reading\n"_s.arg(median(whole), 0, 'f', 1)
                  .arg(median(whole) * 1000 / kReadings, 0, 'f', 1);
+    out() << (windowMode == Window::OnScreen ? u"  the window on screen before the burst:\n"_s
+                                             : u"  the window shown as the burst begins:\n"_s);
     out() << u"  in the window, last reading to all recorded: %1 ms, whole burst %2 ms\n"_s
                  .arg(median(windowAfterLast), 0, 'f', 1)
                  .arg(median(windowWhole), 0, 'f', 1);
-    out() << u"  in the window, last reading to counts and chart shown: %1 ms\n"_s.arg(median(windowShown), 0, 'f', 1);
+    out() << u"  in the window, last reading to counts and chart shown: %1 ms (%2× the echo)\n"_s
+                 .arg(median(windowShown), 0, 'f', 1)
+                 .arg(echoMs > 0 ? median(windowShown) / echoMs : 0, 0, 'f', 1);
     out() << u"  bare loopback echo:           %1 ms (%2× of it)\n"_s.arg(echoMs, 0, 'f', 1)
                  .arg(echoMs > 0 ? median(whole) / echoMs : 0, 0, 'f', 1);
     return 0;

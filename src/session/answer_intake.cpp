@@ -96,7 +96,7 @@ void AnswerIntake::ProcessReading(const TQ8ReadData &reading)
         // A comment belongs to the comment window, not to the answers.
         if (student->Status == 0)
             student->Status = 1;
-        redraw(*student);
+        redraw();
         return;
     }
     student->Answer = tags.data;
@@ -115,7 +115,7 @@ void AnswerIntake::ProcessReading(const TQ8ReadData &reading)
         record(reading, *student, *question, AnswerSeconds(student->Id));
         m_session.countAnswer(question->Id);
     }
-    redraw(*student);
+    redraw();
 }
 
 void AnswerIntake::ProcessReadingBatch(const TQ8ReadData &reading)
@@ -180,7 +180,7 @@ void AnswerIntake::ProcessReadingBatch(const TQ8ReadData &reading)
             student->Status = 1;
         stepProgress(*student, 1);
     }
-    redraw(*student);
+    redraw();
 }
 
 void AnswerIntake::stepProgress(TQ8CStudentInfo &student, int step) const
@@ -208,7 +208,7 @@ void AnswerIntake::takeRollCallReading(const TQ8ReadData &reading, const QString
     else
         rollCall.recordPress(student, data, reading.retryByte, m_session.Services().clock.now().toMSecsSinceEpoch(),
                              reading.fromReceiver);
-    redraw(student);
+    redraw();
 }
 
 void AnswerIntake::record(const TQ8ReadData &reading, const TQ8CStudentInfo &student, const TQ8ExamQuestion &question,
@@ -267,7 +267,7 @@ void AnswerIntake::receiverStatus(const QString &data)
     emit m_session.changed();
 }
 
-void AnswerIntake::redraw(const TQ8CStudentInfo &student)
+void AnswerIntake::redraw()
 {
-    emit m_session.studentChanged(student.Id);
+    m_session.m_studentsChanged = true;
 }

@@ -60,7 +60,8 @@ private:
     void record(const TQ8ReadData &reading, const TQ8CStudentInfo &student, const TQ8ExamQuestion &question,
                 int seconds);
     void stepProgress(TQ8CStudentInfo &student, int step) const;
-    void redraw(const TQ8CStudentInfo &student);
+    // The student's cell shows something new: the session tells its window after the batch.
+    void redraw();
 
     SessionController &m_session;
     RemoteKeyTarget &m_keys;

@@ -30,6 +30,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -722,6 +723,8 @@ void SessionController::process(const std::vector<TQ8ReadData> &readings)
         ++m_readingsProcessed;
     }
     offerForBackgroundUpload();
+    if (std::exchange(m_studentsChanged, false))
+        emit studentsChanged();
 }
 
 // New answers of the running activity go up with the synchronisation's next round.

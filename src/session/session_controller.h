@@ -123,6 +123,8 @@ public:
     void ProcessQueuedReadings();
     quint64 ReadingsProcessed() const { return m_readingsProcessed; }
     quint64 ReadingsDropped() const { return m_queue.dropped(); }
+    // Readings wait for a later batch.
+    bool ReadingsQueued() const { return m_queue.size() > 0; }
 
     RunKind Kind() const { return m_groupMode ? RunKind::MultiPerScreen : m_kind; }
     SessionView View() const { return m_view; }
@@ -181,7 +183,8 @@ public:
 signals:
     // State, question or counts changed: redraw.
     void changed();
-    void studentChanged(int studentId);
+    // Readings changed students: once for a batch taken from the queue.
+    void studentsChanged();
     void countdownChanged();
     // The session is done: the window closes.
     void closeRequested();
@@ -256,6 +259,7 @@ private:
     ReadingQueue m_queue;
     std::atomic<bool> m_drainPosted = false;
     quint64 m_readingsProcessed = 0;
+    bool m_studentsChanged = false; // by the batch being processed
     QTimer m_timer;
     std::unique_ptr<TQ8OnDataThread> m_watchdog; // last: stopped before the queue goes
 };

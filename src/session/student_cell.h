@@ -34,6 +34,8 @@ struct Context
     // The test overview counts each student's stored answers.
     const TQ8ExamAnswerList *answers = nullptr;
     int questionCount = 0;
+
+    bool operator==(const Context &) const = default;
 };
 
 struct Content
@@ -42,6 +44,8 @@ struct Content
     QString text;
     Tone tone = Tone::Absent;
     bool late = false; // answered after the time limit, also marked when results are shown
+
+    bool operator==(const Content &) const = default;
 };
 
 // Keys a keypad test looks for (A to H): a roll-call cell shows how many were seen.

@@ -60,7 +60,7 @@ protected:
         return *m_window;
     }
 
-    // Presses are drawn once per turn of the event loop.
+    // What the presses changed is laid out and painted in the next turn of the event loop.
     static void settle() { QCoreApplication::processEvents(); }
 
     QString shown(const char *label) const { return shownLabel(*m_window, label); }
@@ -122,6 +122,20 @@ TEST_F(RunWindowTest, ARunningQuestionShowsItsCountsCountdownAndChart)
         EXPECT_TRUE(m_window->close());
         m_window.reset();
     }
+}
+
+// While readings keep coming the window waits to draw them; the batch that empties the
+// queue is drawn at once.
+TEST_F(RunWindowTest, AFloodOfReadingsIsShownWhenItsLastBatchIsTaken)
+{
+    openRunning(QSize(1024, 768));
+    m_window->actShowChart->trigger();
+    for (int i = 0; i < SessionController::kMaxReadingsPerTurn; ++i)
+        m_controller->OnReadData(nullptr, u"1"_s, u"C"_s);
+    m_controller->OnReadData(nullptr, u"4"_s, u"B"_s); // in the second batch
+    m_controller->ProcessQueuedReadings();
+    EXPECT_EQ(shown("answerCount"), u"已答 4 / 5 人"_s);
+    EXPECT_EQ(m_window->Chart()->barLabels().at(1), u"B\n(1人)"_s);
 }
 
 TEST_F(RunWindowTest, TheAnswerWithDetailTakesTheQuestionsPlace)

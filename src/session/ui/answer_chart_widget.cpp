@@ -65,33 +65,68 @@ AnswerChartWidget::AnswerChartWidget(QWidget *parent) : QChartView(new QChart, p
 
 void AnswerChartWidget::setEntries(const AnswerStatistics::Entries &entries, const QString &key)
 {
+    QStringList categories;
+    for (const AnswerStatistics::Entry &entry : entries)
+        categories.append(entry.first);
+    if (categories != m_categories->categories())
+        setBars(categories);
+    int highest = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const int count = entries.at(i).second;
+        if (m_counts->at(i) != count) {
+            m_counts->replace(i, count);
+            m_marks[size_t(i)]->setPlainText(
+                ProjectorStyle::displayText(AnswerStatistics::chartBarLabel(entries.at(i))));
+        }
+        highest = std::max(highest, count);
+    }
+    fitAxis(highest);
+    const QString trimmedKey = key.trimmed();
+    selectKeyBar(trimmedKey.isEmpty() ? -1 : int(categories.indexOf(trimmedKey)));
+    placeMarks();
+}
+
+// A bar at 0 and its mark for each category; the counts follow.
+void AnswerChartWidget::setBars(const QStringList &categories)
+{
     m_counts->remove(0, m_counts->count());
     for (QGraphicsTextItem *mark : m_marks)
         delete mark;
     m_marks.clear();
-    QStringList categories;
-    int highest = 0;
-    for (const AnswerStatistics::Entry &entry : entries) {
-        m_counts->append(entry.second);
-        categories.append(entry.first);
+    for (qsizetype i = 0; i < categories.size(); ++i) {
+        m_counts->append(0);
         auto *mark = new QGraphicsTextItem(chart());
         mark->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
-        mark->setPlainText(ProjectorStyle::displayText(AnswerStatistics::chartBarLabel(entry)));
+        mark->setPlainText(ProjectorStyle::displayText(AnswerStatistics::chartBarLabel({categories.at(i), 0})));
         mark->setZValue(chart()->zValue() + 10);
         m_marks.push_back(mark);
-        highest = std::max(highest, entry.second);
     }
     m_categories->setCategories(categories);
+}
+
+// Room above the highest bar for its mark, in steps of a round size.
+void AnswerChartWidget::fitAxis(int highest)
+{
     const int wanted = std::max(int(highest * (1 + kHeadroom)) + 1, 2);
     const int step = tickStep(wanted);
-    m_values->setTickInterval(step);
-    m_values->setRange(0, (wanted + step - 1) / step * step);
+    const int top = (wanted + step - 1) / step * step;
+    // The axis lays its ticks out at each change: never a small step over a large range.
+    if (step > m_values->tickInterval()) {
+        m_values->setTickInterval(step);
+        m_values->setRange(0, top);
+    } else if (step < m_values->tickInterval() || top != m_values->max()) {
+        m_values->setRange(0, top);
+        m_values->setTickInterval(step);
+    }
+}
+
+void AnswerChartWidget::selectKeyBar(int index)
+{
+    if (m_counts->selectedBars() == (index < 0 ? QList<int>() : QList<int> {index}))
+        return;
     m_counts->deselectAllBars();
-    const QString trimmedKey = key.trimmed();
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        if (!trimmedKey.isEmpty() && entries.at(i).first == trimmedKey)
-            m_counts->selectBar(int(i));
-    placeMarks();
+    if (index >= 0)
+        m_counts->selectBar(index);
 }
 
 QStringList AnswerChartWidget::barLabels() const
@@ -123,8 +158,11 @@ void AnswerChartWidget::placeMarks()
     const double slot = chart()->plotArea().width() / std::max<size_t>(m_marks.size(), 1);
     for (size_t i = 0; i < m_marks.size(); ++i) {
         QGraphicsTextItem *mark = m_marks[i];
-        mark->setFont(font);
-        mark->setTextWidth(slot);
+        // Either lays the mark's text out anew.
+        if (mark->font() != font)
+            mark->setFont(font);
+        if (mark->textWidth() != slot)
+            mark->setTextWidth(slot);
         const QPointF top = chart()->mapToPosition(QPointF(double(i), m_counts->at(qsizetype(i))), m_series);
         const QRectF box = mark->boundingRect();
         mark->setPos(top.x() - box.width() / 2, top.y() - box.height() - 4);

@@ -29,6 +29,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void setBars(const QStringList &categories);
+    void fitAxis(int highest);
+    // index: of the key's bar, or -1.
+    void selectKeyBar(int index);
     void placeMarks();
     int markPixels() const;
 

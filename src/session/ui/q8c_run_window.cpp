@@ -101,7 +101,7 @@ TfrmQ8CRun::TfrmQ8CRun(std::unique_ptr<SessionController> controller, QWidget *p
             [this] { m_controller->ReleaseTerminal(m_releaseTerminal->data().toInt()); });
 
     m_pendingRefresh.setSingleShot(true);
-    m_pendingRefresh.setInterval(0);
+    m_pendingRefresh.setInterval(kFloodRedrawMs);
     connect(&m_pendingRefresh, &QTimer::timeout, this, &TfrmQ8CRun::refresh);
     m_pageTurn.setInterval(StudentGridLayout::kPageRotationMs);
     connect(&m_pageTurn, &QTimer::timeout, this, &TfrmQ8CRun::turnPage);
@@ -109,7 +109,7 @@ TfrmQ8CRun::TfrmQ8CRun(std::unique_ptr<SessionController> controller, QWidget *p
 
     SessionController &session = *m_controller;
     connect(&session, &SessionController::changed, this, &TfrmQ8CRun::refresh);
-    connect(&session, &SessionController::studentChanged, &m_pendingRefresh, qOverload<>(&QTimer::start));
+    connect(&session, &SessionController::studentsChanged, this, &TfrmQ8CRun::showNewAnswers);
     connect(&session, &SessionController::countdownChanged, this, &TfrmQ8CRun::refreshCountdown);
     connect(&session, &SessionController::closeRequested, this, &QWidget::close);
     setWindowState(windowState() | Qt::WindowFullScreen);
@@ -286,6 +286,14 @@ void TfrmQ8CRun::refresh()
     refreshCountdown();
 }
 
+void TfrmQ8CRun::showNewAnswers()
+{
+    if (!m_controller->ReadingsQueued())
+        refresh();
+    else if (!m_pendingRefresh.isActive())
+        m_pendingRefresh.start();
+}
+
 void TfrmQ8CRun::refreshQuestion(const TQ8ExamQuestion &question)
 {
     const SessionController &session = *m_controller;
@@ -394,7 +402,10 @@ void TfrmQ8CRun::refreshCountdown()
                                                      .answerShown = session.AnswerShown(),
                                                      .questionType = question ? question->QuestionType : quint8(0)});
     m_countdown->setText(countdown.text);
-    m_countdown->setStyleSheet(countdown.red ? u"color: red"_s : u"color: black"_s);
+    // Setting a style sheet styles the label anew, even the same one.
+    const QString colour = countdown.red ? u"color: red"_s : u"color: black"_s;
+    if (m_countdown->styleSheet() != colour)
+        m_countdown->setStyleSheet(colour);
 }
 
 void TfrmQ8CRun::start()

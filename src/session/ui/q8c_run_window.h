@@ -31,6 +31,8 @@ class TfrmQ8CRun final : public QWidget
 public:
     // The design size the fonts are scaled from: a 1024×768 projector.
     static constexpr int kDesignHeight = 768;
+    // While readings keep coming, what they change is drawn this often; the last batch at once.
+    static constexpr int kFloodRedrawMs = 40;
 
     explicit TfrmQ8CRun(std::unique_ptr<SessionController> controller, QWidget *parent = nullptr);
     ~TfrmQ8CRun() override;
@@ -92,6 +94,7 @@ private:
     void collectPaperNumber();
     void showReport();
     void refresh();
+    void showNewAnswers();
     void refreshQuestion(const TQ8ExamQuestion &question);
     // The text of the questions on screen, as the class reads it.
     QString screenText() const;
@@ -127,6 +130,6 @@ private:
     QWidget *m_actionBar = nullptr;
     QAction *m_releaseTerminal = nullptr; // offered on the cell of a student with a bound tablet
     QList<QAction *> m_actions;           // in the order of the context menu
-    QTimer m_pendingRefresh;              // presses come in bursts: one redraw per turn of the event loop
+    QTimer m_pendingRefresh;              // the next redraw of a flood of readings
     QTimer m_pageTurn;
 };

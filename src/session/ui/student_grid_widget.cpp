@@ -20,20 +20,14 @@ constexpr double kCorner = 6;
 constexpr double kLateFrame = 6;
 constexpr int kPageNumberPixels = 24;
 
-// The largest pixel size up to maxPixels at which text fits the width.
-QFont fittedFont(const QString &text, double width, int maxPixels, bool bold)
+void drawFitted(QPainter &painter, FittedText &fitted, const QRectF &rect, const QString &text, int maxPixels,
+                bool bold)
 {
-    QFont font = ProjectorStyle::font(maxPixels, bold);
-    while (font.pixelSize() > ProjectorStyle::kMinTextPixels && QFontMetricsF(font).horizontalAdvance(text) > width)
-        font.setPixelSize(font.pixelSize() - 1);
-    return font;
-}
-
-void drawFitted(QPainter &painter, const QRectF &rect, const QString &text, int maxPixels, bool bold)
-{
-    const QFont font = fittedFont(text, rect.width(), maxPixels, bold);
-    painter.setFont(font);
-    painter.drawText(rect, Qt::AlignCenter, QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width()));
+    if (text.isEmpty())
+        return;
+    const FittedText::Fit &fit = fitted.fit(text, rect.width(), maxPixels, bold);
+    painter.setFont(fit.font);
+    painter.drawText(rect, Qt::AlignCenter, fit.text);
 }
 
 } // namespace
@@ -49,22 +43,28 @@ StudentGridWidget::StudentGridWidget(QWidget *parent) : QWidget(parent)
 
 void StudentGridWidget::setStudents(const TQ8CStudentInfoList *students)
 {
+    const int count = students ? students->Count() : 0;
+    if (students == m_students && count == m_studentCount) {
+        repaintChangedCells();
+        return;
+    }
     m_students = students;
+    m_studentCount = count;
     setPage(m_page);
-    update();
 }
 
 void StudentGridWidget::setContext(const StudentCell::Context &context)
 {
+    if (context == m_context)
+        return;
     m_context = context;
-    update();
+    repaintAll();
 }
 
 void StudentGridWidget::setAnswerAreaStyle(int style)
 {
     m_style = style;
     setPage(m_page);
-    update();
 }
 
 int StudentGridWidget::pageCount() const
@@ -75,7 +75,46 @@ int StudentGridWidget::pageCount() const
 void StudentGridWidget::setPage(int page)
 {
     m_page = std::clamp(page, 0, pageCount() - 1);
+    repaintAll();
+}
+
+void StudentGridWidget::repaintAll()
+{
+    m_shown = pageContents();
     update();
+}
+
+void StudentGridWidget::repaintChangedCells()
+{
+    std::vector<StudentCell::Content> contents = pageContents();
+    if (contents.size() != m_shown.size()) {
+        m_shown = std::move(contents);
+        update();
+        return;
+    }
+    const Geometry geometry = this->geometry();
+    for (size_t i = 0; i < contents.size(); ++i)
+        if (contents[i] != m_shown[i])
+            update(paintedArea(cellRect(geometry, int(i))));
+    m_shown = std::move(contents);
+}
+
+std::vector<StudentCell::Content> StudentGridWidget::pageContents() const
+{
+    std::vector<StudentCell::Content> contents;
+    if (!m_students)
+        return contents;
+    const StudentGridLayout layout(m_style, m_students->Count());
+    const int first = layout.firstIndex(m_page);
+    for (int i = 0; i < layout.countOnPage(m_page); ++i)
+        contents.push_back(StudentCell::of(*m_students->Items(first + i), m_context));
+    return contents;
+}
+
+QRect StudentGridWidget::paintedArea(const QRectF &cell)
+{
+    constexpr double reach = kLateFrame / 2 + 1; // the frame is stroked across the edge, antialiased
+    return cell.adjusted(-reach, -reach, reach, reach).toAlignedRect();
 }
 
 void StudentGridWidget::showNextPage()
@@ -124,19 +163,26 @@ QRectF StudentGridWidget::cellRect(const Geometry &geometry, int indexOnPage)
                   geometry.cellWidth - kGap, geometry.cellHeight - kGap);
 }
 
-void StudentGridWidget::paintEvent(QPaintEvent *)
+void StudentGridWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Geometry geometry = this->geometry();
-    paintLabels(painter, geometry);
+    const QRegion &region = event->region();
+    // The label column, and below it the page number.
+    if (region.intersects(geometry.labels.toAlignedRect()) ||
+        region.intersects(QRectF(0, geometry.labels.bottom() + kGap, width(), height()).toAlignedRect()))
+        paintLabels(painter, geometry);
     if (!m_students)
         return;
     const StudentGridLayout layout(m_style, m_students->Count());
     const int first = layout.firstIndex(m_page);
-    for (int i = 0; i < layout.countOnPage(m_page); ++i)
-        paintCell(painter, cellRect(geometry, i), StudentCell::of(*m_students->Items(first + i), m_context));
+    for (int i = 0; i < layout.countOnPage(m_page); ++i) {
+        const QRectF rect = cellRect(geometry, i);
+        if (region.intersects(paintedArea(rect)))
+            paintCell(painter, rect, StudentCell::of(*m_students->Items(first + i), m_context));
+    }
 }
 
 void StudentGridWidget::paintLabels(QPainter &painter, const Geometry &geometry) const
@@ -149,9 +195,9 @@ void StudentGridWidget::paintLabels(QPainter &painter, const Geometry &geometry)
         const QRectF cell(geometry.labels.left(), kGap + row * geometry.cellHeight, geometry.labels.width(),
                           geometry.cellHeight - kGap);
         const int pixels = int(cell.height() * 0.22);
-        drawFitted(painter, QRectF(cell.left(), cell.top(), cell.width(), cell.height() * kTitleShare), title, pixels,
-                   false);
-        drawFitted(painter, cell.adjusted(0, cell.height() * kTitleShare, 0, 0), text, pixels, false);
+        drawFitted(painter, m_fitted, QRectF(cell.left(), cell.top(), cell.width(), cell.height() * kTitleShare), title,
+                   pixels, false);
+        drawFitted(painter, m_fitted, cell.adjusted(0, cell.height() * kTitleShare, 0, 0), text, pixels, false);
     }
     const int pages = pageCount();
     if (pages > 1) {
@@ -174,9 +220,9 @@ void StudentGridWidget::paintCell(QPainter &painter, const QRectF &rect, const S
     const QRectF inner = rect.adjusted(4, 2, -4, -2);
     const QRectF titleRect(inner.left(), inner.top(), inner.width(), inner.height() * kTitleShare);
     const QRectF textRect = inner.adjusted(0, inner.height() * kTitleShare, 0, 0);
-    drawFitted(painter, titleRect, cell.title, int(titleRect.height() * 0.8), false);
+    drawFitted(painter, m_fitted, titleRect, cell.title, int(titleRect.height() * 0.8), false);
     if (!cell.text.isEmpty())
-        drawFitted(painter, textRect, cell.text, int(textRect.height() * 0.75), true);
+        drawFitted(painter, m_fitted, textRect, cell.text, int(textRect.height() * 0.75), true);
 }
 
 TQ8CStudentInfo *StudentGridWidget::studentAt(QPointF point) const

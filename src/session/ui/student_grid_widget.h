@@ -2,9 +2,12 @@
 
 #include "model/student_info.h" // complete for the signals' meta types
 #include "session/student_cell.h"
+#include "session/ui/fitted_text.h"
 
 #include <QRectF>
 #include <QWidget>
+
+#include <vector>
 
 class TQ8CStudentInfoList;
 
@@ -18,7 +21,9 @@ class StudentGridWidget : public QWidget
 public:
     explicit StudentGridWidget(QWidget *parent = nullptr);
 
-    // The roster is not owned and must outlive the widget or be replaced first.
+    // The roster is not owned and must outlive the widget or be replaced first. Its students
+    // change in place: setting the same roster again repaints the cells that show something
+    // new since they were painted.
     void setStudents(const TQ8CStudentInfoList *students);
     void setContext(const StudentCell::Context &context);
     void setAnswerAreaStyle(int style);
@@ -51,6 +56,12 @@ private:
     Geometry geometry() const;
     Geometry geometry(int columns, int rows) const;
     static QRectF cellRect(const Geometry &geometry, int indexOnPage);
+    // What painting a cell may touch.
+    static QRect paintedArea(const QRectF &cell);
+    // What the cells of the page show now.
+    std::vector<StudentCell::Content> pageContents() const;
+    void repaintAll();
+    void repaintChangedCells();
     void paintLabels(QPainter &painter, const Geometry &geometry) const;
     void paintCell(QPainter &painter, const QRectF &rect, const StudentCell::Content &cell) const;
 
@@ -58,4 +69,8 @@ private:
     StudentCell::Context m_context;
     int m_style = 0;
     int m_page = 0;
+    int m_studentCount = 0; // of the roster as last shown: another count lays the page out anew
+    // What the cells of the page show once the paints asked for are done.
+    std::vector<StudentCell::Content> m_shown;
+    mutable FittedText m_fitted;
 };
