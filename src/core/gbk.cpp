@@ -34,7 +34,7 @@ QString sharedSingleCharacter(char character)
 {
     // Each character with the terminating zero that a text's data carries.
     static constexpr auto characters = [] {
-        std::array<std::array<char16_t, 2>, 0x80> characters{};
+        std::array<std::array<char16_t, 2>, 0x80> characters {};
         for (size_t c = 0; c < characters.size(); ++c)
             characters[c] = {char16_t(c), u'\0'};
         return characters;

@@ -123,7 +123,7 @@ void TQ8ExamAnswerList::LoadFromIni(IniFile &ini, const QString &section)
 {
     Clear();
     loadList(ini, section, [this] {
-        return m_items.emplace_back(m_answers.make(TQ8ExamAnswer::ToBeLoaded{}, m_teacher, m_saveHook));
+        return m_items.emplace_back(m_answers.make(TQ8ExamAnswer::ToBeLoaded {}, m_teacher, m_saveHook));
     });
 }
 

@@ -55,7 +55,8 @@ private:
 
     void addBlock()
     {
-        const std::size_t capacity = m_blocks.empty() ? kFirstBlock : std::min(2 * m_blocks.back().capacity, kLargestBlock);
+        const std::size_t capacity =
+            m_blocks.empty() ? kFirstBlock : std::min(2 * m_blocks.back().capacity, kLargestBlock);
         m_blocks.reserve(m_blocks.size() + 1); // so that the block below is never lost
         m_blocks.push_back({std::allocator<Record>().allocate(capacity), capacity, 0});
     }

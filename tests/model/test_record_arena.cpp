@@ -69,5 +69,5 @@ TEST(RecordArena, AFailedConstructionLeavesNothingToDestroy)
     EXPECT_THROW(arena.make(2, destroyed, true), int);
     arena.make(3, destroyed);
     arena.clear();
-    EXPECT_EQ(destroyed, (std::vector<int>{1, 3}));
+    EXPECT_EQ(destroyed, (std::vector<int> {1, 3}));
 }
