@@ -28,16 +28,18 @@ bool allAscii(QByteArrayView bytes)
 }
 
 // A text of one ASCII character (a student's choice in an answer) is the most frequent text
-// read back: all such texts share one copy each instead of an allocation apiece.
+// read back: all such texts point at one constant copy each, without an allocation apiece
+// and without a shared count, which every copy would change at the cost of an atomic step.
 QString sharedSingleCharacter(char character)
 {
-    static const std::array<QString, 0x80> texts = [] {
-        std::array<QString, 0x80> texts;
-        for (size_t c = 0; c < texts.size(); ++c)
-            texts[c] = QString(QLatin1Char(char(c)));
-        return texts;
+    // Each character with the terminating zero that a text's data carries.
+    static constexpr auto characters = [] {
+        std::array<std::array<char16_t, 2>, 0x80> characters {};
+        for (size_t c = 0; c < characters.size(); ++c)
+            characters[c] = {char16_t(c), u'\0'};
+        return characters;
     }();
-    return texts[size_t(character)];
+    return QString::fromRawData(reinterpret_cast<const QChar *>(characters[size_t(character)].data()), 1);
 }
 
 // GBK is stateless and maps its codes and the characters they stand for one to one, so two

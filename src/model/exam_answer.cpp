@@ -8,6 +8,7 @@
 #include "model/save_snapshot.h"
 #include "model/signed_in_teacher.h"
 #include "model/student_record_container.h"
+#include "storage/binary_ini_file.h"
 #include "storage/ora_db_ini_file.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,6 +36,29 @@ const QString DataLevel = u"DataLevel"_s;
 const QString UDataModified = u"UDataModified"_s;
 
 } // namespace Key
+
+// Ini is IniFile, or the binary container itself: then every read is an inline one.
+template <typename Ini>
+void loadAnswer(TQ8ExamAnswer &answer, Ini &ini, const QString &section)
+{
+    answer.Id = ini.ReadInteger(section, Key::Id, 0);
+    answer.QuestionId = ini.ReadInteger(section, Key::QuestionId, 0);
+    answer.StudentId = ini.ReadInteger(section, Key::StudentId, 0);
+    answer.Answer = ini.ReadString(section, Key::Answer, {});
+    answer.FirstAnsTime = ini.ReadDateTime(section, Key::FirstAnsTime, {});
+    answer.LastAnsTime = ini.ReadDateTime(section, Key::LastAnsTime, {});
+    answer.AnsCount = ini.ReadInteger(section, Key::AnsCount, 0);
+    answer.IsRight = ini.ReadBool(section, Key::IsRight, false);
+    answer.Score = ini.ReadFloat(section, Key::Score, 0);
+    answer.Memo = ini.ReadString(section, Key::Memo, {});
+    answer.Orgid = ini.ReadInteger(section, Key::Orgid, 0);
+    answer.CreateDate = ini.ReadDateTime(section, Key::CreateDate, {});
+    answer.ActiveTestId = ini.ReadInteger(section, Key::ActiveTestId, 0);
+    answer.Creator = ini.ReadInteger(section, Key::Creator, 0);
+    answer.DataLevel = quint8(ini.ReadInteger(section, Key::DataLevel, 0));
+    answer.UDataModified = ini.ReadBool(section, Key::UDataModified, false);
+    answer.Modified = false;
+}
 
 } // namespace
 
@@ -94,23 +118,12 @@ void TQ8ExamAnswer::Assign(const TQ8ExamAnswer *source)
 
 void TQ8ExamAnswer::LoadFromIni(IniFile &ini, const QString &section)
 {
-    Id = ini.ReadInteger(section, Key::Id, 0);
-    QuestionId = ini.ReadInteger(section, Key::QuestionId, 0);
-    StudentId = ini.ReadInteger(section, Key::StudentId, 0);
-    Answer = ini.ReadString(section, Key::Answer, {});
-    FirstAnsTime = ini.ReadDateTime(section, Key::FirstAnsTime, {});
-    LastAnsTime = ini.ReadDateTime(section, Key::LastAnsTime, {});
-    AnsCount = ini.ReadInteger(section, Key::AnsCount, 0);
-    IsRight = ini.ReadBool(section, Key::IsRight, false);
-    Score = ini.ReadFloat(section, Key::Score, 0);
-    Memo = ini.ReadString(section, Key::Memo, {});
-    Orgid = ini.ReadInteger(section, Key::Orgid, 0);
-    CreateDate = ini.ReadDateTime(section, Key::CreateDate, {});
-    ActiveTestId = ini.ReadInteger(section, Key::ActiveTestId, 0);
-    Creator = ini.ReadInteger(section, Key::Creator, 0);
-    DataLevel = quint8(ini.ReadInteger(section, Key::DataLevel, 0));
-    UDataModified = ini.ReadBool(section, Key::UDataModified, false);
-    Modified = false;
+    loadAnswer(*this, ini, section);
+}
+
+void TQ8ExamAnswer::LoadFromBinary(TBinaryIniFile &ini)
+{
+    loadAnswer(*this, ini, {});
 }
 
 void TQ8ExamAnswer::SaveToIni(IniFile &ini, const QString &section)

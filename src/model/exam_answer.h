@@ -10,6 +10,7 @@ class AnswerSaveHook;
 class IniFile;
 class SaveSnapshot;
 struct SignedInTeacher;
+class TBinaryIniFile;
 class TOraDBIniFile;
 
 // One student's answer to one question in one activity. An answer whose text names a
@@ -38,6 +39,9 @@ public:
     // Every persisted field but UDataModified; no source resets like Clear.
     virtual void Assign(const TQ8ExamAnswer *source);
     virtual void LoadFromIni(IniFile &ini, const QString &section);
+    // The same as LoadFromIni, with every value read inline: a file holds answers by the
+    // ten thousand.
+    void LoadFromBinary(TBinaryIniFile &ini);
     // With the database container: SaveToDatabase.
     virtual void SaveToIni(IniFile &ini, const QString &section);
     // Only when Modified; asks the answer-save hook first (a refused answer is left as it

@@ -20,14 +20,15 @@ TQ8ExamAnswerList::~TQ8ExamAnswerList() = default;
 
 TQ8ExamAnswer *TQ8ExamAnswerList::Add()
 {
-    auto answer = std::make_unique<TQ8ExamAnswer>(m_teacher, m_saveHook);
+    TQ8ExamAnswer *answer = m_answers.make(m_teacher, m_saveHook);
     answer->DataLevel = DataLevel::New;
-    return m_items.emplace_back(std::move(answer)).get();
+    return m_items.emplace_back(answer);
 }
 
 void TQ8ExamAnswerList::Clear()
 {
     m_items.clear();
+    m_answers.clear();
 }
 
 TQ8ExamAnswer *TQ8ExamAnswerList::FindOrAdd(int activityId, int questionId, int studentId)
@@ -52,7 +53,7 @@ TQ8ExamAnswer *TQ8ExamAnswerList::Find(int activityId, int questionId, int stude
     for (const auto &answer : m_items) {
         if (answer->QuestionId == questionId && answer->StudentId == studentId
             && (activityId == 0 || answer->ActiveTestId == activityId))
-            return answer.get();
+            return answer;
     }
     return nullptr;
 }
@@ -122,8 +123,7 @@ void TQ8ExamAnswerList::LoadFromIni(IniFile &ini, const QString &section)
 {
     Clear();
     loadList(ini, section, [this] {
-        auto answer = std::make_unique<TQ8ExamAnswer>(TQ8ExamAnswer::ToBeLoaded {}, m_teacher, m_saveHook);
-        return m_items.emplace_back(std::move(answer)).get();
+        return m_items.emplace_back(m_answers.make(TQ8ExamAnswer::ToBeLoaded {}, m_teacher, m_saveHook));
     });
 }
 
@@ -133,7 +133,7 @@ void TQ8ExamAnswerList::SaveToIni(IniFile &ini, const QString &section)
         std::vector<TQ8ExamAnswer *> modified;
         for (const auto &answer : m_items)
             if (answer->Modified)
-                modified.push_back(answer.get());
+                modified.push_back(answer);
         SaveSnapshot::guarded(*this, [&] { AnswerListSave(*db, std::move(modified), m_saveHook).Run(); });
         return;
     }

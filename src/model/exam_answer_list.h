@@ -1,10 +1,10 @@
 #pragma once
 
+#include "model/record_arena.h"
 #include "model/record_iterator.h"
 
 #include <QString>
 
-#include <memory>
 #include <vector>
 
 class AnswerSaveHook;
@@ -28,7 +28,7 @@ public:
     TQ8ExamAnswer *Add();
     void Clear();
     int Count() const { return int(m_items.size()); }
-    TQ8ExamAnswer *Items(int index) const { return m_items.at(size_t(index)).get(); }
+    TQ8ExamAnswer *Items(int index) const { return m_items.at(size_t(index)); }
     auto begin() const { return RecordIterator(m_items.begin()); }
     auto end() const { return RecordIterator(m_items.end()); }
 
@@ -61,5 +61,6 @@ public:
 private:
     const SignedInTeacher *m_teacher = nullptr;
     const AnswerSaveHook *m_saveHook = nullptr;
-    std::vector<std::unique_ptr<TQ8ExamAnswer>> m_items;
+    RecordArena<TQ8ExamAnswer> m_answers; // owns them
+    std::vector<TQ8ExamAnswer *> m_items;
 };

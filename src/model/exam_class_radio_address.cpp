@@ -22,7 +22,12 @@ constexpr int kLowChannelCount = 45;
 
 } // namespace
 
-ClassRadioAddress::ClassRadioAddress() : m_random(quint32(QDateTime::currentMSecsSinceEpoch())) {}
+QRandomGenerator &ClassRadioAddress::random()
+{
+    if (!m_random)
+        m_random.emplace(quint32(QDateTime::currentMSecsSinceEpoch()));
+    return *m_random;
+}
 
 QString ClassRadioAddress::Generate(const Identity &identity, int attempt)
 {
@@ -42,14 +47,14 @@ QString ClassRadioAddress::draw(const Identity &identity, int attempt)
     if (attempt > 0)
         seed += QString::number(attempt);
     const QByteArray text = Md5Hex(Gbk::encode(seed)) + '_' +
-                            QByteArray::number(m_random.bounded(kMinSalt, kMaxSalt + 1));
+                            QByteArray::number(random().bounded(kMinSalt, kMaxSalt + 1));
     return u"$"_s + QString::number(TextCrc32(text), 16).toUpper().rightJustified(kAddressHexDigits, u'0');
 }
 
 int ClassRadioAddress::GenerateChannel()
 {
-    const int high = kHighChannelFirst + m_random.bounded(kHighChannelCount);
-    const int middle = kMiddleChannelFirst + m_random.bounded(kMiddleChannelCount);
-    const int low = kLowChannelFirst + m_random.bounded(kLowChannelCount);
+    const int high = kHighChannelFirst + random().bounded(kHighChannelCount);
+    const int middle = kMiddleChannelFirst + random().bounded(kMiddleChannelCount);
+    const int low = kLowChannelFirst + random().bounded(kLowChannelCount);
     return (high << 16) | (middle << 8) | low;
 }

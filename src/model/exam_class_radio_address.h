@@ -3,6 +3,8 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <optional>
+
 // Draws fresh radio addresses for a class: "$" and the 8 hex digits of TextCrc32 over the
 // MD5 of the class's identity, with a random number so that each draw differs. Only
 // addresses that pass CheckAddress are handed out.
@@ -11,8 +13,6 @@ class ClassRadioAddress
 public:
     static constexpr int kMinSalt = 11;
     static constexpr int kMaxSalt = 65547;
-
-    ClassRadioAddress();
 
     struct Identity
     {
@@ -28,6 +28,9 @@ public:
 
 private:
     QString draw(const Identity &identity, int attempt);
+    // Seeded from the clock on the first draw: every activity of a data file loads a class,
+    // and seeding costs more than the class's whole load.
+    QRandomGenerator &random();
 
-    QRandomGenerator m_random;
+    std::optional<QRandomGenerator> m_random;
 };

@@ -13,10 +13,13 @@
 #include "model/save_snapshot.h"
 #include "model/signed_in_teacher.h"
 #include "model/student_record_container.h"
+#include "storage/binary_ini_file.h"
 #include "storage/ora_db_ini_file.h"
 
 #include <QBuffer>
 #include <QFile>
+
+#include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -78,6 +81,11 @@ const QString kLibrarySaveStatement = u"library.save"_s;
 const QString kLibraryAfterSaveStatement = u"library.after_save"_s;
 
 // BLOB columns arrive as bytes of GBK text; a missing column keeps the value.
+[[noreturn]] void throwVerifyError()
+{
+    throw LecternError(u"Failed to load Q8 Question: Verify error"_s);
+}
+
 QString readBlobText(TOraDBIniFile &db, const QString &key, const QString &current)
 {
     if (!db.CurrentQuery() || db.CurrentQuery()->FieldIndex(key) < 0)
@@ -174,19 +182,32 @@ void TQ8ExamQuestion::LoadFromIni(IniFile &ini, const QString &section)
 {
     TOraDBIniFile *db = StudentRecordContainer::database(ini);
     if (!db && ini.ReadString(section, Key::Ver, {}) != kVerifyTag)
-        throw LecternError(u"Failed to load Q8 Question: Verify error"_s);
+        throwVerifyError();
     load(ini, section, db);
 }
 
-void TQ8ExamQuestion::load(IniFile &ini, const QString &section, TOraDBIniFile *db)
+void TQ8ExamQuestion::LoadFromBinary(TBinaryIniFile &ini)
+{
+    const QString section;
+    if (ini.ReadString(section, Key::Ver, {}) != kVerifyTag)
+        throwVerifyError();
+    load(ini, section, nullptr);
+}
+
+template <typename Ini>
+void TQ8ExamQuestion::load(Ini &ini, const QString &section, TOraDBIniFile *db)
 {
     const int version = FileFormatVersion::current();
     const bool fromDatabase = db != nullptr;
-    const auto blob = [&](const QString &key, const QString &current) {
-        return fromDatabase ? readBlobText(*db, key, current) : QuestionIniText::read(ini, section, key, current);
-    };
     const auto text = [&](const QString &key, const QString &current) {
-        return QuestionIniText::read(ini, section, key, current);
+        // Only a text file keeps a text as lines of its own.
+        if constexpr (std::is_same_v<Ini, TBinaryIniFile>)
+            return ini.ReadString(section, key, current);
+        else
+            return QuestionIniText::read(ini, section, key, current);
+    };
+    const auto blob = [&](const QString &key, const QString &current) {
+        return fromDatabase ? readBlobText(*db, key, current) : text(key, current);
     };
     Id = ini.ReadInteger(section, Key::Id, Id);
     ExamSheetId = ini.ReadInteger(section, Key::ExamSheetId, ExamSheetId);

@@ -14,6 +14,7 @@
 class IniFile;
 class SaveSnapshot;
 struct SignedInTeacher;
+class TBinaryIniFile;
 class TOraDBIniFile;
 class TQ8QuesKPointList;
 
@@ -46,6 +47,9 @@ public:
     virtual void Assign(const TQ8ExamQuestion *source);
     // From the database container: the columns of its current row.
     virtual void LoadFromIni(IniFile &ini, const QString &section);
+    // The same as LoadFromIni, with every value read inline: a file holds questions by the
+    // thousand.
+    void LoadFromBinary(TBinaryIniFile &ini);
     // To the database container: SaveToDatabase.
     virtual void SaveToIni(IniFile &ini, const QString &section);
     // Only when Modified; the caller commits. Ids and DataLevel change only on success.
@@ -140,8 +144,10 @@ public:
     ExamCommentList CommentList; // the students' comments, filled by the class session
 
 private:
-    // db: the database container, or none for the ini ones.
-    void load(IniFile &ini, const QString &section, TOraDBIniFile *db);
+    // Ini: IniFile, or the binary container itself (every read inline). db: the database
+    // container, or none for the ini ones.
+    template <typename Ini>
+    void load(Ini &ini, const QString &section, TOraDBIniFile *db);
     void saveToSheet(TOraDBIniFile &db);
     void saveToLibrary(TOraDBIniFile &db);
     void applyIdAfterInsert(int newId);

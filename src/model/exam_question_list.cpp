@@ -7,6 +7,7 @@
 #include "model/question_view.h"
 #include "model/save_snapshot.h"
 #include "model/student_record_container.h"
+#include "storage/binary_ini_file.h"
 #include "storage/ora_db_ini_file.h"
 
 #include <QHash>
@@ -33,9 +34,14 @@ void TQ8ExamQuestionList::LoadFromIni(IniFile &ini, const QString &section)
             Add()->LoadFromIni(ini, section);
     } else {
         const int count = ini.ReadInteger(section, kItemCountKey, 0);
-        StudentRecordContainer::ItemSections sections(ini, section);
-        for (int i = 0; i < count; ++i)
-            addToBeLoaded(ini)->LoadFromIni(ini, sections[i]);
+        if (auto *binary = dynamic_cast<TBinaryIniFile *>(&ini)) {
+            for (int i = 0; i < count; ++i)
+                addToBeLoaded(ini)->LoadFromBinary(*binary);
+        } else {
+            StudentRecordContainer::ItemSections sections(ini, section);
+            for (int i = 0; i < count; ++i)
+                addToBeLoaded(ini)->LoadFromIni(ini, sections[i]);
+        }
         const auto deleted = std::stable_partition(m_items.begin(), m_items.end(), [](const auto &question) {
             return question->DataLevel != DataLevel::Deleted;
         });

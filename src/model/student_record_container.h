@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ini_file.h"
+#include "storage/binary_ini_file.h"
 #include "storage/ora_db_ini_file.h"
 
 #include <QString>
@@ -44,7 +45,8 @@ TOraDBIniFile &requireDatabase(IniFile &ini);
 
 // A list loads its items from the rows of the database container's current section, or
 // from an ini container as its count followed by the items; addItem() appends an empty
-// record and answers it.
+// record and answers it. Records that can load from the binary container directly
+// (LoadFromBinary) do so there.
 template <typename AddItem>
 void loadList(IniFile &ini, const QString &section, AddItem addItem)
 {
@@ -54,6 +56,13 @@ void loadList(IniFile &ini, const QString &section, AddItem addItem)
         return;
     }
     const int count = ini.ReadInteger(section, kItemCountKey, 0);
+    if constexpr (requires(TBinaryIniFile &binary) { addItem()->LoadFromBinary(binary); }) {
+        if (auto *binary = dynamic_cast<TBinaryIniFile *>(&ini)) {
+            for (int i = 0; i < count; ++i)
+                addItem()->LoadFromBinary(*binary);
+            return;
+        }
+    }
     ItemSections sections(ini, section);
     for (int i = 0; i < count; ++i)
         addItem()->LoadFromIni(ini, sections[i]);

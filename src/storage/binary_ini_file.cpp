@@ -30,12 +30,6 @@ constexpr qsizetype kMinimumGrowth = 4096;
     throw LecternError(u"Unsupported for Binary INI files"_s);
 }
 
-// Out of line, so that the values' paths stay short.
-[[noreturn]] Q_NEVER_INLINE void throwInvalidLength(qint32 length)
-{
-    throw LecternError(u"Stream read error: invalid length %1"_s.arg(length));
-}
-
 [[noreturn]] Q_NEVER_INLINE void throwTooLong(qint64 length)
 {
     throw LecternError(u"Stream write error: %1 bytes are too many for one value"_s.arg(length));
@@ -91,12 +85,10 @@ TBinaryIniFile::~TBinaryIniFile()
         m_bytes->truncate(m_end);
 }
 
-// A library built position-independent calls its other functions through their symbols:
-// the helpers below are inline so that a value costs no call of its own.
-
-inline bool TBinaryIniFile::holds(qint64 count) const
+// Out of line, so that the values' paths stay short.
+void TBinaryIniFile::throwInvalidLength(qint32 length)
 {
-    return m_bytes ? count <= m_end - m_position : streamHolds(count);
+    throw LecternError(u"Stream read error: invalid length %1"_s.arg(length));
 }
 
 bool TBinaryIniFile::streamHolds(qint64 count) const
@@ -127,15 +119,6 @@ QByteArray TBinaryIniFile::readBytes(qint64 count)
     return bytes;
 }
 
-inline QByteArrayView TBinaryIniFile::readView(qint64 count)
-{
-    if (!holds(count))
-        StreamIo::throwReadError();
-    const QByteArrayView view(m_bytes->constData() + m_position, count);
-    m_position += count;
-    return view;
-}
-
 void TBinaryIniFile::readInto(char *data, qint64 count)
 {
     if (m_bytes) {
@@ -151,6 +134,9 @@ void TBinaryIniFile::readInto(char *data, qint64 count)
         done += read;
     }
 }
+
+// A library built position-independent calls its other functions through their symbols:
+// the write helpers below are inline so that a value costs no call of its own.
 
 inline char *TBinaryIniFile::placeFor(qint64 count)
 {
@@ -176,20 +162,6 @@ void TBinaryIniFile::writeFrom(const char *data, qint64 count)
 }
 
 template <typename T>
-Q_ALWAYS_INLINE T TBinaryIniFile::readLittleEndian()
-{
-    // Numbers in memory are the bulk of a file: read in place.
-    if (m_bytes && qsizetype(sizeof(T)) <= m_end - m_position) {
-        const T value = qFromLittleEndian<T>(m_bytes->constData() + m_position);
-        m_position += qsizetype(sizeof(T));
-        return value;
-    }
-    char bytes[sizeof(T)];
-    readInto(bytes, sizeof(T));
-    return qFromLittleEndian<T>(bytes);
-}
-
-template <typename T>
 Q_ALWAYS_INLINE void TBinaryIniFile::writeLittleEndian(T value)
 {
     if (m_bytes && m_position + qsizetype(sizeof(T)) <= m_bytes->size()) {
@@ -203,34 +175,14 @@ Q_ALWAYS_INLINE void TBinaryIniFile::writeLittleEndian(T value)
     writeFrom(bytes, sizeof(T));
 }
 
-inline qint32 TBinaryIniFile::readInt32()
-{
-    return readLittleEndian<qint32>();
-}
-
 inline void TBinaryIniFile::writeInt32(qint32 value)
 {
     writeLittleEndian(value);
 }
 
-inline double TBinaryIniFile::readDouble()
-{
-    return std::bit_cast<double>(readLittleEndian<quint64>());
-}
-
 inline void TBinaryIniFile::writeDouble(double value)
 {
     writeLittleEndian(std::bit_cast<quint64>(value));
-}
-
-inline qint32 TBinaryIniFile::readLength()
-{
-    const qint32 length = readInt32();
-    if (length < 0)
-        throwInvalidLength(length);
-    if (!holds(length))
-        StreamIo::throwReadError();
-    return length;
 }
 
 inline void TBinaryIniFile::writeLength(qint64 length)
@@ -240,13 +192,8 @@ inline void TBinaryIniFile::writeLength(qint64 length)
     writeInt32(qint32(length));
 }
 
-QString TBinaryIniFile::ReadString(const QString &, const QString &, const QString &)
+QString TBinaryIniFile::readStreamString(qint32 length)
 {
-    const qint32 length = readLength();
-    if (length == 0)
-        return {};
-    if (m_bytes)
-        return Gbk::decode(readView(length));
     // The length is checked against the stream, so a stream of known size holds it all;
     // a sequential one is read piece by piece as it arrives.
     if (m_stream->isSequential())
@@ -268,19 +215,9 @@ void TBinaryIniFile::WriteString(const QString &, const QString &, const QString
     writeFrom(bytes.constData(), bytes.size());
 }
 
-int TBinaryIniFile::ReadInteger(const QString &, const QString &, int)
-{
-    return readInt32();
-}
-
 void TBinaryIniFile::WriteInteger(const QString &, const QString &, int value)
 {
     writeInt32(value);
-}
-
-bool TBinaryIniFile::ReadBool(const QString &, const QString &, bool)
-{
-    return readLittleEndian<quint8>() == 0x01;
 }
 
 void TBinaryIniFile::WriteBool(const QString &, const QString &, bool value)
@@ -308,26 +245,6 @@ void TBinaryIniFile::WriteBinaryStream(const QString &, const QString &, QIODevi
         return chunk;
     };
     copyBytes(length, readSource, [this](const QByteArray &chunk) { writeFrom(chunk.constData(), chunk.size()); });
-}
-
-OleDate TBinaryIniFile::ReadDate(const QString &, const QString &, OleDate)
-{
-    return {readDouble()};
-}
-
-OleDate TBinaryIniFile::ReadDateTime(const QString &, const QString &, OleDate)
-{
-    return {readDouble()};
-}
-
-double TBinaryIniFile::ReadFloat(const QString &, const QString &, double)
-{
-    return readDouble();
-}
-
-OleDate TBinaryIniFile::ReadTime(const QString &, const QString &, OleDate)
-{
-    return {readDouble()};
 }
 
 void TBinaryIniFile::WriteDate(const QString &, const QString &, OleDate value)

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/gbk.h"
 #include "core/ini_file.h"
+#include "core/stream_io.h"
 
 #include <QIODevice>
+#include <QtEndian>
 
+#include <bit>
 #include <memory>
 
 class QFileDevice;
@@ -24,7 +28,10 @@ class QFileDevice;
 // Failures throw LecternError: "Stream read error" on reading past the end or a length
 // that does not fit the bytes left, "Stream write error" on a short write. Listing,
 // erasing and existence checks are not possible and throw. One thread at a time.
-class TBinaryIniFile : public IniFile
+//
+// The reads are inline: a record that loads itself through this type rather than through
+// IniFile reads every value without a call of its own.
+class TBinaryIniFile final : public IniFile
 {
 public:
     // Opens the file itself and closes it when destroyed. Opened to write it anew, the
@@ -40,17 +47,17 @@ public:
     TBinaryIniFile(QByteArray &bytes, qsizetype position);
     ~TBinaryIniFile() override;
 
-    QString ReadString(const QString &section, const QString &key, const QString &defaultValue) override;
+    QString ReadString(const QString &, const QString &, const QString &) override;
     void WriteString(const QString &section, const QString &key, const QString &value) override;
-    int ReadInteger(const QString &section, const QString &key, int defaultValue) override;
+    int ReadInteger(const QString &, const QString &, int) override { return readInt32(); }
     void WriteInteger(const QString &section, const QString &key, int value) override;
-    bool ReadBool(const QString &section, const QString &key, bool defaultValue) override;
+    bool ReadBool(const QString &, const QString &, bool) override { return readLittleEndian<quint8>() == 0x01; }
     void WriteBool(const QString &section, const QString &key, bool value) override;
     int ReadBinaryStream(const QString &section, const QString &key, QIODevice &target) override;
-    OleDate ReadDate(const QString &section, const QString &key, OleDate defaultValue) override;
-    OleDate ReadDateTime(const QString &section, const QString &key, OleDate defaultValue) override;
-    double ReadFloat(const QString &section, const QString &key, double defaultValue) override;
-    OleDate ReadTime(const QString &section, const QString &key, OleDate defaultValue) override;
+    OleDate ReadDate(const QString &, const QString &, OleDate) override { return {readDouble()}; }
+    OleDate ReadDateTime(const QString &, const QString &, OleDate) override { return {readDouble()}; }
+    double ReadFloat(const QString &, const QString &, double) override { return readDouble(); }
+    OleDate ReadTime(const QString &, const QString &, OleDate) override { return {readDouble()}; }
     // Stores the source's total size, then copies that many bytes from its current
     // position: a source that is not at its start fails with "Stream read error" after
     // the length has been written.
@@ -73,31 +80,32 @@ public:
 
 private:
     static std::unique_ptr<QFileDevice> openFile(const QString &fileName, QIODevice::OpenMode mode);
+    [[noreturn]] static void throwInvalidLength(qint32 length);
     QByteArray readBytes(qint64 count);
     // Exact transfers without a copy of their own: every value passes through these.
     void readInto(char *data, qint64 count);
     void writeFrom(const char *data, qint64 count);
     bool streamHolds(qint64 count) const;
-
-    // Inline, as values pass through them by the hundred thousand.
+    // A text that is not in memory.
+    QString readStreamString(qint32 length);
 
     // The next count bytes in memory, without a copy.
-    inline QByteArrayView readView(qint64 count);
+    QByteArrayView readView(qint64 count);
     // The next count bytes in memory, to be written by the caller.
     inline char *placeFor(qint64 count);
     template <typename T>
     T readLittleEndian();
     template <typename T>
     void writeLittleEndian(T value);
-    inline qint32 readInt32();
+    qint32 readInt32() { return readLittleEndian<qint32>(); }
     inline void writeInt32(qint32 value);
-    inline double readDouble();
+    double readDouble() { return std::bit_cast<double>(readLittleEndian<quint64>()); }
     inline void writeDouble(double value);
     // A length prefix, checked against the bytes the stream still holds.
-    inline qint32 readLength();
+    qint32 readLength();
     inline void writeLength(qint64 length);
     // False when a stream of known size holds fewer than count bytes past its position.
-    inline bool holds(qint64 count) const;
+    bool holds(qint64 count) const { return m_bytes ? count <= m_end - m_position : streamHolds(count); }
 
     std::unique_ptr<QFileDevice> m_ownedFile;
     QIODevice *m_stream = nullptr; // none on bytes in memory
@@ -106,3 +114,46 @@ private:
     qsizetype m_end = 0;      // of the values in m_bytes; what lies beyond is room to grow
     mutable qint64 m_knownSize = 0;
 };
+
+inline QByteArrayView TBinaryIniFile::readView(qint64 count)
+{
+    if (!holds(count))
+        StreamIo::throwReadError();
+    const QByteArrayView view(m_bytes->constData() + m_position, count);
+    m_position += count;
+    return view;
+}
+
+template <typename T>
+Q_ALWAYS_INLINE T TBinaryIniFile::readLittleEndian()
+{
+    // Numbers in memory are the bulk of a file: read in place.
+    if (m_bytes && qsizetype(sizeof(T)) <= m_end - m_position) {
+        const T value = qFromLittleEndian<T>(m_bytes->constData() + m_position);
+        m_position += qsizetype(sizeof(T));
+        return value;
+    }
+    char bytes[sizeof(T)];
+    readInto(bytes, sizeof(T));
+    return qFromLittleEndian<T>(bytes);
+}
+
+inline qint32 TBinaryIniFile::readLength()
+{
+    const qint32 length = readInt32();
+    if (length < 0)
+        throwInvalidLength(length);
+    if (!holds(length))
+        StreamIo::throwReadError();
+    return length;
+}
+
+inline QString TBinaryIniFile::ReadString(const QString &, const QString &, const QString &)
+{
+    const qint32 length = readLength();
+    if (length == 0)
+        return {};
+    if (m_bytes)
+        return Gbk::decode(readView(length));
+    return readStreamString(length);
+}

@@ -99,12 +99,9 @@ QByteArray read(QIODevice &source, const QByteArray &key)
     const qint32 plainSize = length.size() == kLengthSize ? qFromLittleEndian<qint32>(length.constData()) : -1;
     if (plainSize < 0 || body % kBlockSize != 0 || plainSize > body)
         throw LecternError(QStringLiteral("Invalid buffer size for decryption"));
-    QByteArray plain;
-    plain.reserve(body);
-    QBuffer target(&plain);
-    target.open(QIODevice::WriteOnly);
-    if (body > 0)
-        AesDecryptStream(source, body, key, target);
+    // The body's size is the file's own, so it is read whole and decrypted where it lies.
+    QByteArray plain = StreamIo::readExactly(source, body);
+    AesDecryptBlocks(plain, key);
     plain.truncate(plainSize);
     return plain;
 }

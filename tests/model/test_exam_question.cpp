@@ -4,6 +4,7 @@
 #include "core/gbk.h"
 #include "core/lectern_error.h"
 #include "core/text_ini_file.h"
+#include "model/exam_question_list.h"
 #include "model/file_format_version.h"
 #include "model/question_media_folders.h"
 #include "model/question_render.h"
@@ -120,6 +121,12 @@ TEST(ExamQuestion, WrongVerifyTagAndWrongContainerFail)
     ini.WriteString(u"Q"_s, u"Ver"_s, u"Q8Sheet"_s);
     TQ8ExamQuestion q;
     EXPECT_EQ(errorText([&] { q.LoadFromIni(ini, u"Q"_s); }), u"Failed to load Q8 Question: Verify error"_s);
+    // A list in the binary container checks each question's tag on its own path.
+    ContainerBytes bytes;
+    bytes.i32(1).str(u"Q8Sheet"_s);
+    TBinaryIniFile binary(bytes.data, 0);
+    TQ8ExamQuestionList list;
+    EXPECT_EQ(errorText([&] { list.LoadFromIni(binary, u"Q"_s); }), u"Failed to load Q8 Question: Verify error"_s);
     q.Modified = true;
     EXPECT_EQ(errorText([&] { q.SaveToDatabase(ini, u"Q"_s); }), u"TOraDBIniFile is Required."_s);
 }

@@ -97,11 +97,18 @@ QByteArray AesDecryptText(const QByteArray &envelope, const QByteArray &keyText)
         throwInvalidSize();
     const qint32 plainSize = qFromLittleEndian<qint32>(envelope.constData());
     QByteArray body = envelope.sliced(kLengthSize);
-    if (body.size() % kBlockSize != 0 || plainSize < 0 || plainSize > body.size())
+    if (plainSize < 0 || plainSize > body.size())
         throwInvalidSize();
-    EcbCipher(keyText, EcbCipher::Direction::Decrypt).transform(body);
+    AesDecryptBlocks(body, keyText);
     body.truncate(plainSize);
     return body;
+}
+
+void AesDecryptBlocks(QByteArray &blocks, const QByteArray &keyText)
+{
+    if (blocks.size() % kBlockSize != 0)
+        throwInvalidSize();
+    EcbCipher(keyText, EcbCipher::Direction::Decrypt).transform(blocks);
 }
 
 void AesEncryptStream(QIODevice &source, qint64 count, const QByteArray &keyText, QIODevice &target)

@@ -14,6 +14,8 @@
 
 QByteArray AesEncryptText(const QByteArray &plain, const QByteArray &keyText);
 QByteArray AesDecryptText(const QByteArray &envelope, const QByteArray &keyText);
+// Decrypts whole blocks in place, without a copy: the fastest form for bytes already in memory.
+void AesDecryptBlocks(QByteArray &blocks, const QByteArray &keyText);
 
 // Encrypt or decrypt count bytes of source from its current position into target, without a
 // length prefix (the caller keeps the plain length). Count 0 takes the whole source from its
