@@ -257,5 +257,8 @@ int TQ8CStudentInfoList::TerminalCount() const
 
 int TQ8CStudentInfoList::PageIndexOf(const QString &key) const
 {
-    return Terminals.FindPageIndex(key).value_or((TerminalCount() - 1) / Terminals.PageSize());
+    // Counting the terminals runs over the whole class: only when the key has no page.
+    if (const std::optional<int> index = Terminals.FindPageIndex(key))
+        return *index;
+    return (TerminalCount() - 1) / Terminals.PageSize();
 }
