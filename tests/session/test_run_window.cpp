@@ -218,6 +218,7 @@ TEST_F(RunWindowTest, RollCallPairsAPodAgainAndTakesTheReceiverBackAfterwards)
     RollCallView &rollCall = *m_window->RollCallScreen();
     const TQ8CStudentInfo &third = student(3);
     const QString question = u"3 "_s + third.Name + u" 要重新配对吗？"_s;
+    saveScreenshot(u"session-rollcall-pairing-1024x768.png"_s);
 
     m_dialogs.confirmAnswer = false;
     emit rollCall.studentClicked(&student(3));

@@ -133,6 +133,14 @@ protected:
         return user;
     }
 
+    // A teacher who picks the demo class, the lesson's sheet and the activity in the menu.
+    void pickLessonActivity(ScriptedMenu &menu, int activityId) const
+    {
+        menu.values = {{u"班级"_s, QString::number(DemoUserData::kClassId)},
+                       {u"试卷"_s, QString::number(m_lessonSheet->Id)},
+                       {u"活动"_s, QString::number(activityId)}};
+    }
+
     ScriptedDialogs m_sessionDialogs;
     TOracleSession m_teacherSession {m_sessionDialogs};
     TQ8User m_user {&kDemoTeacher};
@@ -171,9 +179,7 @@ TEST_F(LessonDatabaseTest, TheLessonSavedOnlineReportsTheSameFromTheDatabaseAsFr
     TOracleSession reader(readerDialogs);
     signIn(reader, u"teacher"_s, u"lectern"_s);
     ScriptedMenu onlineMenu;
-    onlineMenu.values = {{u"班级"_s, QString::number(DemoUserData::kClassId)},
-                         {u"试卷"_s, QString::number(m_lessonSheet->Id)},
-                         {u"活动"_s, QString::number(activity.Id)}};
+    pickLessonActivity(onlineMenu, activity.Id);
     const auto fromDatabase = ReportEntry::chooseOnlineActivity(reader, onlineMenu);
     ASSERT_TRUE(fromDatabase);
 
@@ -227,9 +233,7 @@ TEST_F(LessonDatabaseTest, ARefusedSaveLeavesEveryRecordPendingForTheNextSave)
     allowed.Save(activity);
     ASSERT_GT(activity.Id, 0);
     ScriptedMenu menu;
-    menu.values = {{u"班级"_s, QString::number(DemoUserData::kClassId)},
-                   {u"试卷"_s, QString::number(m_lessonSheet->Id)},
-                   {u"活动"_s, QString::number(activity.Id)}};
+    pickLessonActivity(menu, activity.Id);
     const auto stored = ReportEntry::chooseOnlineActivity(m_teacherSession, menu);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->source.records().answers->Count(), activity.Answers().Count());

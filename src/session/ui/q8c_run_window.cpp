@@ -43,6 +43,13 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kFontFamily = u"Noto Sans CJK SC"_s;
+
+// The welcome screen's pictures with the background the settings name, found from the
+// program's folder.
+WelcomePictures welcomePictures(const QString &configuredBackground)
+{
+    return WelcomePictures::find(QCoreApplication::applicationDirPath() + u'/', configuredBackground);
+}
 constexpr int kCountdownPixels = 35; // at the design height, as every copy of the window has it
 constexpr int kTitlePixels = 30;
 constexpr int kContentPixels = 34;
@@ -162,10 +169,9 @@ void TfrmQ8CRun::buildLayout()
     startTextLayout->addStretch(2);
     startLayout->addWidget(m_startTextPanel, 0, 0);
     // The welcome screen takes the start page's place in the same cell.
-    const QString programFolder = QCoreApplication::applicationDirPath() + u'/';
-    m_welcome = new TfrmQ8CRunWelcome(
-        {.start = actStart, .checkin = actCheckin, .settings = nullptr, .exit = actExit},
-        WelcomePictures::find(programFolder, m_controller->Services().settings.session.defBackImageFile), startPage);
+    m_welcome = new TfrmQ8CRunWelcome({.start = actStart, .checkin = actCheckin, .settings = nullptr, .exit = actExit},
+                                      welcomePictures(m_controller->Services().settings.session.defBackImageFile),
+                                      startPage);
     startLayout->addWidget(m_welcome, 0, 0);
     m_pages->insertWidget(StartPage, startPage);
 
@@ -371,8 +377,7 @@ void TfrmQ8CRun::refreshStartPage()
 void TfrmQ8CRun::showBackground(const QString &picture)
 {
     if (!picture.isEmpty())
-        m_welcome->setBackground(
-            WelcomePictures::find(QCoreApplication::applicationDirPath() + u'/', picture).background);
+        m_welcome->setBackground(welcomePictures(picture).background);
 }
 
 void TfrmQ8CRun::refreshRollCall()
